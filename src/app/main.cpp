@@ -1,0 +1,21 @@
+#include <string>
+#include <vector>
+
+#include "app/process_start.h"
+
+#ifdef _WIN32
+#include <filesystem>
+
+// -municode: the command line arrives as UTF-16 and is handed on as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(std::filesystem::path(argv[i]).u8string());
+    return quibex::run_process(args);
+}
+#else
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return quibex::run_process(args);
+}
+#endif

@@ -1,0 +1,76 @@
+#include "app/process_start.h"
+
+#include "app/command_line.h"
+#include "app/single_instance.h"
+#include "app/vorsel_quibex_app.h"
+#include "common/process_args.h"
+#include "config/config_fact.h"
+#include "logging/log.h"
+
+namespace quibex {
+
+namespace {
+
+int not_available(std::ostream& err, const std::string& what) {
+    err << what << " is not available in this build yet.\n";
+    return 3;
+}
+
+}  // namespace
+
+int tray_main(const std::vector<std::string>& args, std::ostream& out) {
+    CommandLine cl = parse_command_line(args);
+    SingleInstance guard("VorselQuibex");
+    if (!guard.acquire()) {
+        out << " Vorsel Quibex is already running!\n"
+            << "   Check your system tray for the existing instance.\n";
+        return 0;
+    }
+    AppOptions options;
+    options.config_file = cl.config_file;
+    options.console = &out;
+    VorselQuibexApp app(options);
+    app.run();
+    return 0;
+}
+
+int run_process(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    set_process_args(args);
+    const CommandLine cl = parse_command_line(args);
+    try {
+        switch (cl.mode) {
+            case RunMode::SelfTestUi:
+                return not_available(err, "The UI self-test (--self-test-ui)");
+            case RunMode::AuthDialog:
+                out << "Running in auth-mode (dialog only)\n";
+                return not_available(err,
+                                     "The sign-in window (--auth-mode); use --sign-in <email>");
+            case RunMode::UpdateDialog:
+                if (!cl.info_file) {
+                    out << "Error: --info-file parameter required\n";
+                    return 1;
+                }
+                out << "Running in update-mode (dialog only)\n";
+                return not_available(err, "The update window (--update-mode)");
+            case RunMode::SignoutDialog:
+                out << "Running in signout-mode (dialog only)\n";
+                return not_available(err, "The sign-out window (--signout-mode); use --sign-out");
+            case RunMode::SignIn:
+                return not_available(err, "Sign-in from the terminal (--sign-in)");
+            case RunMode::SignOut:
+                return not_available(err, "Sign-out from the terminal (--sign-out)");
+            case RunMode::Headless:
+                return not_available(err, "The headless client (--headless)");
+            case RunMode::UploadNow:
+                return not_available(err, "The one-shot upload (--upload-now)");
+            case RunMode::Tray:
+                return tray_main(args, out);
+        }
+    } catch (const ConfigError& e) {
+        err << "Error: " << e.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace quibex

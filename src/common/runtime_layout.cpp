@@ -1,0 +1,50 @@
+#include "common/runtime_layout.h"
+
+#include <system_error>
+
+#include "platform/process_info.h"
+
+#ifndef QUIBEX_SOURCE_DIR
+#define QUIBEX_SOURCE_DIR ""
+#endif
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool has_runtime_files(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir / "core", ec) || fs::is_directory(dir / "resources", ec);
+}
+}  // namespace
+
+RuntimeLayout detect_runtime_layout(const fs::path& executable, const fs::path& source_dir) {
+    RuntimeLayout layout;
+    layout.executable = executable;
+    const fs::path exe_dir = executable.parent_path();
+    if (!exe_dir.empty() && has_runtime_files(exe_dir)) {
+        layout.packaged = true;
+        layout.base_dir = exe_dir;
+    } else if (!exe_dir.empty() &&
+               has_runtime_files(exe_dir.parent_path() / "share" / "vorsel-quibex")) {
+        layout.packaged = true;
+        layout.base_dir = exe_dir.parent_path() / "share" / "vorsel-quibex";
+    } else if (!source_dir.empty() && has_runtime_files(source_dir)) {
+        layout.packaged = false;
+        layout.base_dir = source_dir;
+    } else {
+        // Neither an install nor a source tree: behave as an installed program without resources.
+        layout.packaged = true;
+        layout.base_dir = exe_dir;
+    }
+    return layout;
+}
+
+const RuntimeLayout& runtime_layout() {
+    static const RuntimeLayout layout =
+        detect_runtime_layout(platform::executable_path(), fs::path(QUIBEX_SOURCE_DIR));
+    return layout;
+}
+
+}  // namespace quibex

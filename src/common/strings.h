@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quibex {
+
+std::string trim(std::string_view text);
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+bool iequals(std::string_view a, std::string_view b);
+bool icontains(std::string_view haystack, std::string_view needle);
+bool starts_with(std::string_view text, std::string_view prefix);
+bool ends_with(std::string_view text, std::string_view suffix);
+// Splits at every separator; keeps empty pieces.
+std::vector<std::string> split(std::string_view text, char separator);
+// Python-style "True"/"False", which several log and console lines show.
+inline const char* py_bool(bool value) {
+    return value ? "True" : "False";
+}
+
+}  // namespace quibex

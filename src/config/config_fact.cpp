@@ -1,0 +1,430 @@
+#include "config/config_fact.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+#include "common/constants.h"
+#include "common/process_args.h"
+#include "common/runtime_layout.h"
+#include "common/strings.h"
+#include "common/time_format.h"
+#include "config/config_defaults.h"
+#include "logging/log.h"
+#include "platform/file_lock.h"
+#include "platform/platform_factory.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kSaveLockTimeout = std::chrono::seconds(5);
+
+fs::path find_base_config_dir(bool packaged) {
+    const auto& layout = runtime_layout();
+    if (!packaged)
+        return layout.base_dir / "core";
+    const fs::path external = layout.executable.parent_path() / "core";
+    std::error_code ec;
+    if (fs::is_regular_file(external / "config.ini", ec)) {
+        log::info("Using external config directory: {}", external.string());
+        return external;
+    }
+    const fs::path bundled = layout.base_dir / "core";
+    log::info("Using bundled config directory: {}", bundled.string());
+    return bundled;
+}
+
+std::string quoted_list(const std::vector<std::string>& names) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += "'" + names[i] + "'";
+    }
+    return out + "]";
+}
+
+IniDocument read_config_file(const fs::path& file) {
+    try {
+        return IniDocument::read_file(file.string());
+    } catch (const IniError& e) {
+        throw ConfigError(std::string("Malformed configuration file: ") + e.what());
+    }
+}
+
+}  // namespace
+
+ConfigFact::ConfigFact(ConfigOptions options) : options_(std::move(options)) {
+    clock_ = options_.clock ? options_.clock : system_clock();
+    platform_manager_ = options_.platform_manager;
+    if (!platform_manager_)
+        platform_manager_ = PlatformFactory::create_platform_manager();
+    packaged_ = options_.packaged.value_or(runtime_layout().packaged);
+
+    config_file_ = options_.config_file ? *options_.config_file
+                                        : find_base_config_dir(packaged_) / "config.ini";
+
+    const std::string app_name(APP_NAME);
+    fs::path user_dir;
+    try {
+        user_dir = platform_manager_->get_user_config_dir(packaged_, app_name);
+    } catch (const std::exception& primary) {
+        log::warning("Platform user config dir failed (primary): {}; retrying factory",
+                     primary.what());
+        try {
+            user_dir = PlatformFactory::create_platform_manager()->get_user_config_dir(packaged_,
+                                                                                       app_name);
+        } catch (const std::exception& secondary) {
+            log::warning("Secondary platform manager failed; final generic fallback: {}",
+                         secondary.what());
+            const char* home = std::getenv("HOME");
+#ifdef _WIN32
+            if (home == nullptr)
+                home = std::getenv("USERPROFILE");
+#endif
+            if (home == nullptr)
+                throw ConfigError("no user configuration folder can be found");
+            user_dir = fs::path(home) / ".vorsel-quibex";
+        }
+    }
+    user_config_file_ = user_dir / "user.ini";
+    token_store_ = options_.token_store;
+    if (!token_store_)
+        token_store_ = PlatformFactory::create_token_store(user_dir);
+
+    load_config();
+    setup_localization();
+}
+
+std::optional<std::string> ConfigFact::env(const std::string& name) const {
+    if (options_.getenv)
+        return options_.getenv(name);
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
+bool ConfigFact::decide_dev_mode() const {
+    for (const char* name : {"QUIBEX_DEV_MODE", "DEV_MODE"}) {
+        if (auto value = env(name)) {
+            const std::string lower = to_lower(*value);
+            if (lower == "true" || lower == "1" || lower == "yes" || lower == "on")
+                return true;
+        }
+    }
+    const auto args = options_.args ? *options_.args : process_args();
+    if (std::any_of(args.begin(), args.end(),
+                    [](const std::string& a) { return a == "--dev" || a == "--development"; })) {
+        return true;
+    }
+    return !packaged_;
+}
+
+bool ConfigFact::is_dev_mode() const {
+    std::lock_guard lock(mutex_);
+    return is_dev_mode_;
+}
+
+void ConfigFact::load_config() {
+    std::lock_guard lock(mutex_);
+    const fs::path user_dir = user_config_file_.parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(user_dir, ec)) {
+        fs::create_directories(user_dir, ec);
+        if (ec)
+            throw ConfigError("cannot create " + user_dir.string() + ": " + ec.message());
+        log::info("Created user config directory: {}", user_dir.string());
+    }
+
+    is_dev_mode_ = decide_dev_mode();
+    const fs::path base_dir = config_file_.parent_path();
+    std::vector<fs::path> files;
+    if (is_dev_mode_) {
+        files = {base_dir / "config_dev.ini", user_config_file_};
+        log::info("🔧 Development mode: Using dev config only");
+    } else {
+        files = {base_dir / "config_prod.ini", config_file_, user_config_file_};
+    }
+
+    std::vector<std::string> read_names;
+    std::optional<IniDocument> user_doc;
+    for (const auto& file : files) {
+        if (!fs::is_regular_file(file, ec))
+            continue;
+        IniDocument doc = read_config_file(file);
+        config_.merge(doc);
+        read_names.push_back(file.filename().string());
+        if (file == user_config_file_)
+            user_doc = std::move(doc);
+    }
+    log::info("Config files loaded: {}", quoted_list(read_names));
+
+    bool changed = false;
+    if (!user_doc) {
+        create_user_file_locked();
+        IniDocument doc = read_config_file(user_config_file_);
+        config_.merge(doc);
+        user_doc = std::move(doc);
+    }
+
+    // A token left in user.ini by an earlier version moves into protected storage.
+    if (const auto* auth = user_doc->find("AUTH")) {
+        const std::string plain = trim(auth->raw("oauth_token").value_or(""));
+        if (!plain.empty()) {
+            try {
+                token_store_->save(plain);
+                changed = true;
+                log::info("Moved the token from user.ini into protected storage ({})",
+                          token_store_->describe());
+            } catch (const TokenStoreError& e) {
+                log::warning("Could not move the token into protected storage: {}", e.what());
+            }
+        }
+    }
+    try {
+        if (auto stored = token_store_->load())
+            config_.ensure_section("AUTH").set("oauth_token", *stored);
+    } catch (const std::exception& e) {
+        log::warning("Could not read the token from protected storage: {}", e.what());
+    }
+
+    // Validation saves when it changed anything; a migrated token needs a save of its own.
+    if (!validate_locked() && changed) {
+        try {
+            save_locked();
+        } catch (const std::exception& e) {
+            log::warning("Failed persisting default config: {}", e.what());
+        }
+    }
+    log::info("Configuration loaded successfully.");
+}
+
+void ConfigFact::create_user_file_locked() {
+    IniDocument doc;
+    IniSection auth;
+    if (const auto* merged = config_.find("AUTH"))
+        auth = *merged;
+    auth.set("profileTimeStamp", "");
+    const std::string token = trim(auth.raw("oauth_token").value_or(""));
+    if (!token.empty()) {
+        try {
+            token_store_->save(token);
+        } catch (const TokenStoreError& e) {
+            log::warning("Could not store the token in protected storage: {}", e.what());
+        }
+        auth.set("oauth_token", "");
+    }
+    doc.add_section("AUTH", std::move(auth));
+    InterProcessFileLock file_lock(user_config_file_.string() + ".lock");
+    file_lock.try_lock_for(kSaveLockTimeout);
+    try {
+        write_file_atomically(user_config_file_, doc.serialize());
+    } catch (const std::exception& e) {
+        throw ConfigError("cannot create " + user_config_file_.string() + ": " + e.what());
+    }
+    log::info("Created user config file: {}", user_config_file_.string());
+}
+
+bool ConfigFact::validate_locked() {
+    bool changed = false;
+    for (const auto& section : default_sections()) {
+        if (!config_.has_section(section)) {
+            log::warning("[config] Missing section [{}] – creating defaults", section);
+            config_.ensure_section(section);
+        }
+    }
+    for (const auto& entry : config_defaults()) {
+        IniSection& section = config_.section(entry.section);
+        auto value = section.raw(entry.key);
+        if (!value || value->empty()) {
+            section.set(entry.key, entry.value);
+            changed = true;
+        }
+    }
+    if (changed) {
+        try {
+            save_locked();
+        } catch (const std::exception& e) {
+            log::warning("Failed persisting default config: {}", e.what());
+        }
+    }
+    return changed;
+}
+
+void ConfigFact::validate_config() {
+    std::lock_guard lock(mutex_);
+    validate_locked();
+}
+
+void ConfigFact::save_locked() {
+    IniDocument doc;
+    IniSection auth;
+    std::string token;
+    if (const auto* merged = config_.find("AUTH")) {
+        auth = *merged;
+        token = trim(merged->raw("oauth_token").value_or(""));
+    }
+    // The token goes to protected storage first: if that fails, user.ini is left as it was.
+    token_store_->save(token);
+    if (auth.has("oauth_token") || !token.empty())
+        auth.set("oauth_token", "");
+    doc.add_section("AUTH", std::move(auth));
+
+    IniSection settings;
+    if (const auto* merged = config_.find("SETTINGS")) {
+        for (const auto& key : saved_settings_keys()) {
+            if (auto value = merged->raw(key))
+                settings.set(key, *value);
+        }
+    }
+    doc.add_section("SETTINGS", std::move(settings));
+
+    // Several processes save this file: the lock serialises them and the atomic replace keeps
+    // a reader from ever seeing half a file.
+    InterProcessFileLock file_lock(user_config_file_.string() + ".lock");
+    if (!file_lock.try_lock_for(kSaveLockTimeout)) {
+        log::warning("Could not lock {} within 5 s; saving anyway", user_config_file_.string());
+    }
+    write_file_atomically(user_config_file_, doc.serialize());
+    log::info("{}", translate("config_saved", "User configuration saved successfully."));
+}
+
+void ConfigFact::save_config() {
+    std::lock_guard lock(mutex_);
+    save_locked();
+}
+
+std::optional<std::string> ConfigFact::get(const std::string& section,
+                                           const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto* s = config_.find(section);
+    if (s == nullptr || !s->has(key))
+        return std::nullopt;
+    return s->get(key);
+}
+
+std::string ConfigFact::get(const std::string& section, const std::string& key,
+                            const std::string& fallback) const {
+    return get(section, key).value_or(fallback);
+}
+
+long long ConfigFact::get_int(const std::string& section, const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return config_.section(section).get_int(key);
+}
+
+bool ConfigFact::get_bool(const std::string& section, const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return config_.section(section).get_bool(key);
+}
+
+void ConfigFact::set(const std::string& section, const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    config_.ensure_section(section).set(key, value);
+}
+
+bool ConfigFact::has_section(const std::string& section) const {
+    std::lock_guard lock(mutex_);
+    return config_.has_section(section);
+}
+
+IniDocument ConfigFact::document() const {
+    std::lock_guard lock(mutex_);
+    return config_;
+}
+
+std::string ConfigFact::get_base_path() const {
+    const std::string configured = trim(get("DIRECTORIES", "base_dir", ""));
+    return platform_manager_->resolve_upload_path(configured).string();
+}
+
+bool ConfigFact::requests_verify() const {
+    try {
+        std::lock_guard lock(mutex_);
+        const auto* settings = config_.find("SETTINGS");
+        const bool skip = settings != nullptr && settings->has("skip_ssl_verify") &&
+                          settings->get_bool("skip_ssl_verify");
+        return !(skip && is_dev_mode_);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+std::chrono::system_clock::time_point ConfigFact::get_last_check(const std::string& format) const {
+    std::string text;
+    std::string error;
+    if (auto value = get("SETTINGS", "last_check")) {
+        text = *value;
+        if (auto parsed = parse_local(text, format))
+            return *parsed;
+        error = "time data '" + text + "' does not match format '" + format + "'";
+    } else {
+        error = "No option 'last_check' in section: 'SETTINGS'";
+    }
+    log::error("Error reading last_check from config: {}", error);
+    return clock_->now() - std::chrono::hours(24 * 20);
+}
+
+bool ConfigFact::can_update() const {
+    const long long days = get_int("SETTINGS", "update_check_interval_days");
+    return get_last_check() < clock_->now() - std::chrono::hours(24 * days);
+}
+
+void ConfigFact::set_last_check(const std::string& format) {
+    const std::string text = format_local(clock_->now(), format);
+    std::lock_guard lock(mutex_);
+    config_.ensure_section("SETTINGS").set("last_check", text);
+    save_locked();
+    log::info("last_check updated: {}", text);
+}
+
+void ConfigFact::setup_localization() {
+    const std::string language = get("SETTINGS", "language", "en");
+    auto search = options_.locale_search ? *options_.locale_search : LocaleSearch::from_runtime();
+    auto manager = std::make_shared<LocalizationManager>(language, search);
+    {
+        std::lock_guard lock(mutex_);
+        localizer_ = std::move(manager);
+    }
+    log::info("Localization initialized for language: {}", language);
+}
+
+void ConfigFact::set_language(const std::string& code) {
+    std::lock_guard lock(mutex_);
+    config_.ensure_section("SETTINGS").set("language", code);
+    if (localizer_)
+        localizer_->set_language(code);
+    save_locked();
+    log::info("Language changed to: {}", code);
+}
+
+std::vector<std::string> ConfigFact::get_available_languages() const {
+    auto manager = localizer();
+    return manager ? manager->get_available_languages() : std::vector<std::string>{"en"};
+}
+
+std::string ConfigFact::translate(const std::string& key, const std::string& default_text) const {
+    auto manager = localizer();
+    if (manager)
+        return manager->translate(key, default_text);
+    return default_text.empty() ? key : default_text;
+}
+
+std::shared_ptr<LocalizationManager> ConfigFact::localizer() const {
+    std::lock_guard lock(mutex_);
+    return localizer_;
+}
+
+void ConfigFact::set_config_file(const fs::path& config_file) {
+    {
+        std::lock_guard lock(mutex_);
+        config_file_ = config_file;
+    }
+    load_config();
+}
+
+}  // namespace quibex

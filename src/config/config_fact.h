@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "config/ini_document.h"
+#include "localization/localization_manager.h"
+#include "platform/platform_manager.h"
+#include "platform/token_store.h"
+
+namespace quibex {
+
+// Raised when the configuration cannot be loaded (a malformed file, an unusable folder).
+class ConfigError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Everything a store takes from its surroundings; each empty member means "the real one".
+struct ConfigOptions {
+    std::shared_ptr<PlatformManager> platform_manager;
+    std::shared_ptr<TokenStore> token_store;
+    // config.ini in the base configuration folder; the folder is where every base file is read.
+    std::optional<std::filesystem::path> config_file;
+    std::optional<bool> packaged;
+    std::optional<std::vector<std::string>> args;
+    std::function<std::optional<std::string>(const std::string&)> getenv;
+    std::shared_ptr<Clock> clock;
+    std::optional<LocaleSearch> locale_search;
+};
+
+// The configuration facade: layered INI files merged into one document, defaults filled in,
+// the user-writable part saved to user.ini and the token kept in protected storage.
+// All members may be called from several threads.
+class ConfigFact {
+  public:
+    explicit ConfigFact(ConfigOptions options = {});
+
+    void load_config();
+    void validate_config();
+    // Writes user.ini and the token. Errors reach the caller.
+    void save_config();
+
+    std::optional<std::string> get(const std::string& section, const std::string& key) const;
+    std::string get(const std::string& section, const std::string& key,
+                    const std::string& fallback) const;
+    // Typed reads; throw IniError for a missing section or key or an unreadable value.
+    long long get_int(const std::string& section, const std::string& key) const;
+    bool get_bool(const std::string& section, const std::string& key) const;
+    // Sets a value in the in-memory document (creating the section); save_config persists it.
+    void set(const std::string& section, const std::string& key, const std::string& value);
+    bool has_section(const std::string& section) const;
+    // A copy of the merged document.
+    IniDocument document() const;
+
+    std::string get_base_path() const;
+    bool requests_verify() const;
+    std::chrono::system_clock::time_point get_last_check(
+        const std::string& format = "%Y-%m-%d %H:%M:%S") const;
+    bool can_update() const;
+    void set_last_check(const std::string& format = "%Y-%m-%d %H:%M:%S");
+
+    void setup_localization();
+    void set_language(const std::string& code);
+    std::vector<std::string> get_available_languages() const;
+    std::string translate(const std::string& key, const std::string& default_text = "") const;
+    std::shared_ptr<LocalizationManager> localizer() const;
+
+    // Points the store at another base configuration file (the --config option) and loads again.
+    void set_config_file(const std::filesystem::path& config_file);
+
+    const std::filesystem::path& config_file() const { return config_file_; }
+    const std::filesystem::path& user_config_file() const { return user_config_file_; }
+    bool is_dev_mode() const;
+    bool is_packaged() const { return packaged_; }
+    PlatformManager& platform_manager() const { return *platform_manager_; }
+
+  private:
+    bool decide_dev_mode() const;
+    std::optional<std::string> env(const std::string& name) const;
+    void create_user_file_locked();
+    void apply_token_rule_locked(bool& changed);
+    bool validate_locked();
+    void save_locked();
+    std::string read_token_from_store() const;
+
+    mutable std::recursive_mutex mutex_;
+    ConfigOptions options_;
+    std::shared_ptr<PlatformManager> platform_manager_;
+    std::shared_ptr<TokenStore> token_store_;
+    std::shared_ptr<Clock> clock_;
+    bool packaged_ = false;
+    IniDocument config_;
+    std::filesystem::path config_file_;
+    std::filesystem::path user_config_file_;
+    bool is_dev_mode_ = false;
+    std::shared_ptr<LocalizationManager> localizer_;
+};
+
+}  // namespace quibex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace quibex {
+
+// Shows short title-and-message notices. This base service prints them on standard output;
+// platform services derive from it.
+class BaseNotificationService {
+  public:
+    explicit BaseNotificationService(std::ostream& out = std::cout) : out_(&out) {}
+    virtual ~BaseNotificationService() = default;
+
+    // "[ERROR] title: message" for "error", "[WARN] ..." for "warn", "[INFO] ..." otherwise.
+    virtual void notify(const std::string& title, const std::string& message,
+                        const std::string& level = "info");
+    // Callers that pass already translated texts may use either entry; the console service
+    // treats both alike.
+    virtual void show_notification(const std::string& title, const std::string& message,
+                                   bool use_keys = false);
+
+    std::atomic<bool> enable_console_echo{true};
+
+  private:
+    std::ostream* out_;
+};
+
+// The process-wide service, created on first use.
+BaseNotificationService& get_notification_service();
+
+}  // namespace quibex

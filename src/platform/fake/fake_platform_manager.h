@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "platform/platform_manager.h"
+
+namespace quibex {
+
+// A platform manager over a temp folder: user config and upload root are plain folders, and a
+// test decides which files count as held by another program.
+class FakePlatformManager final : public PlatformManager {
+  public:
+    explicit FakePlatformManager(std::filesystem::path root);
+
+    std::string get_platform_name() const override { return "Fake"; }
+    std::filesystem::path get_config_dir() const override { return root_ / "config"; }
+    std::filesystem::path get_default_upload_root() const override;
+    std::filesystem::path resolve_upload_path(
+        const std::optional<std::string>& configured) const override;
+    std::filesystem::path get_app_data_dir() const override { return root_ / "config"; }
+    std::filesystem::path get_user_config_dir(bool packaged,
+                                              const std::string& app_name) const override;
+    bool is_file_locked(const std::filesystem::path& path) const override;
+    bool setup_autostart(bool enable) override;
+    bool is_autostart_enabled() const override { return autostart_; }
+    std::filesystem::path get_executable_path() const override {
+        return root_ / "bin" / "vorsel-quibex";
+    }
+    bool is_autostart_supported() const override { return true; }
+
+    void set_locked(const std::filesystem::path& path, bool locked);
+    // Makes get_user_config_dir fail, as a broken platform would.
+    bool fail_user_config_dir = false;
+
+  private:
+    std::filesystem::path root_;
+    mutable std::mutex mutex_;
+    std::set<std::filesystem::path> locked_;
+    bool autostart_ = false;
+};
+
+}  // namespace quibex

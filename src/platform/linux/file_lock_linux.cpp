@@ -1,0 +1,103 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+#include <thread>
+
+#include "platform/file_lock.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+InterProcessFileLock::InterProcessFileLock(fs::path path) : path_(std::move(path)) {}
+
+InterProcessFileLock::~InterProcessFileLock() {
+    unlock();
+}
+
+bool InterProcessFileLock::try_lock_for(std::chrono::milliseconds timeout) {
+    if (locked_)
+        return true;
+    if (fd_ < 0) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            locked_ = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void InterProcessFileLock::unlock() {
+    if (fd_ >= 0) {
+        if (locked_)
+            ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    locked_ = false;
+}
+
+void replace_file(const fs::path& from, const fs::path& to) {
+    fs::rename(from, to);
+}
+
+void write_file_atomically(const fs::path& target, const std::string& content) {
+    std::random_device rd;
+    const fs::path tmp =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw fs::filesystem_error("cannot create temporary file", tmp,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    const char* data = content.data();
+    std::size_t left = content.size();
+    int err = 0;
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            break;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    std::error_code ec;
+    if (err != 0) {
+        fs::remove(tmp, ec);
+        throw fs::filesystem_error("cannot write file", target,
+                                   std::error_code(err, std::generic_category()));
+    }
+    // Keep the permissions of the file being replaced (user.ini may have been made private).
+    auto perms = fs::status(target, ec).permissions();
+    if (!ec)
+        fs::permissions(tmp, perms, ec);
+    try {
+        replace_file(tmp, target);
+    } catch (...) {
+        fs::remove(tmp, ec);
+        throw;
+    }
+}
+
+}  // namespace quibex

@@ -1,0 +1,139 @@
+#include "platform/linux/linux_platform_manager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "common/runtime_layout.h"
+#include "common/strings.h"
+#include "logging/log.h"
+#include "platform/process_info.h"
+
+#ifndef F_SETLEASE
+#define F_SETLEASE 1024
+#endif
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+LinuxPlatformManager::Environment LinuxPlatformManager::Environment::from_process() {
+    Environment env;
+    const char* home = std::getenv("HOME");
+    env.home = home != nullptr ? fs::path(home) : fs::path("/tmp");
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+        env.xdg_config_home = fs::path(xdg);
+    }
+    return env;
+}
+
+fs::path LinuxPlatformManager::get_config_dir() const {
+    return env_.xdg_config_home ? *env_.xdg_config_home : env_.home / ".config";
+}
+
+fs::path LinuxPlatformManager::get_default_upload_root() const {
+    fs::path root = env_.home / "Documents" / "Vorsel";
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    return root;
+}
+
+fs::path LinuxPlatformManager::resolve_upload_path(
+    const std::optional<std::string>& configured) const {
+    if (configured && !trim(*configured).empty()) {
+        log::info("Using configured base_path: {}", *configured);
+        return fs::path(trim(*configured));
+    }
+    fs::path root = get_default_upload_root();
+    log::info("Using default base_path: {}", root.string());
+    return root;
+}
+
+fs::path LinuxPlatformManager::get_user_config_dir(bool, const std::string& app_name) const {
+    fs::path dir = get_config_dir() / trim(app_name);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        log::debug("User config dir creation failed: {}", ec.message());
+    return dir;
+}
+
+bool LinuxPlatformManager::is_file_locked(const fs::path& path) const {
+    // A read lease is refused while any process holds the file open for writing; readers do not
+    // count. Taking a lease needs the caller to own the file, so other errors fall back to the
+    // append-open test below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        int rc = ::fcntl(fd, F_SETLEASE, F_RDLCK);
+        int err = errno;
+        if (rc == 0)
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
+        if (rc == 0)
+            return false;
+        if (err == EAGAIN || err == EBUSY)
+            return true;
+    }
+    int afd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (afd < 0)
+        return true;
+    ::close(afd);
+    return false;
+}
+
+fs::path LinuxPlatformManager::autostart_file() const {
+    return get_config_dir() / "autostart" / "vorsel-quibex.desktop";
+}
+
+bool LinuxPlatformManager::setup_autostart(bool enable) {
+    const fs::path file = autostart_file();
+    std::error_code ec;
+    if (!enable) {
+        fs::remove(file, ec);
+        if (ec) {
+            log::error("Failed to remove autostart: {}", ec.message());
+            return false;
+        }
+        log::info("Removed autostart entry");
+        return true;
+    }
+    fs::create_directories(file.parent_path(), ec);
+    std::string exe = get_executable_path().string();
+    // Desktop entry Exec quoting: double quotes around the path, with ", `, $ and \ escaped.
+    std::string quoted = "\"";
+    for (char c : exe) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += "\"";
+    std::ofstream out(file, std::ios::trunc);
+    out << "[Desktop Entry]\n"
+        << "Type=Application\n"
+        << "Name=Vorsel Quibex\n"
+        << "Exec=" << quoted << "\n"
+        << "X-GNOME-Autostart-enabled=true\n"
+        << "Terminal=false\n";
+    out.close();
+    if (!out) {
+        log::error("Failed to install autostart: cannot write {}", file.string());
+        return false;
+    }
+    log::info("Added autostart entry: {}", quoted);
+    return true;
+}
+
+bool LinuxPlatformManager::is_autostart_enabled() const {
+    std::error_code ec;
+    return fs::exists(autostart_file(), ec);
+}
+
+fs::path LinuxPlatformManager::get_executable_path() const {
+    return platform::executable_path();
+}
+
+}  // namespace quibex

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "platform/dialog_manager.h"
+#include "platform/platform_manager.h"
+#include "platform/token_store.h"
+#include "platform/tray_manager.h"
+
+namespace quibex {
+
+// Detects the platform once and hands out its implementations. The only place that chooses an
+// implementation by platform.
+class PlatformFactory {
+  public:
+    // "windows", "macos", "linux" or "unknown"; the first call logs the detection.
+    static std::string get_platform_name();
+    static std::unique_ptr<PlatformManager> create_platform_manager();
+    static std::unique_ptr<TrayManager> create_tray_manager();
+    static std::unique_ptr<DialogManager> create_dialog_manager();
+    static std::tuple<std::unique_ptr<PlatformManager>, std::unique_ptr<TrayManager>,
+                      std::unique_ptr<DialogManager>>
+    create_all_managers();
+    // Protected token storage for a user configuration folder (the file fallback lives there).
+    static std::unique_ptr<TokenStore> create_token_store(
+        const std::filesystem::path& user_config_dir);
+
+    // The platform name for an operating-system name ("Linux", "Darwin", "Windows", ...).
+    static std::string platform_name_for(const std::string& os_name);
+};
+
+}  // namespace quibex

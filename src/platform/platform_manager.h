@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quibex {
+
+// Operating-system services the core needs: folders, the upload root, the "file still held by
+// another program" test, autostart and the executable. One implementation per OS.
+class PlatformManager {
+  public:
+    virtual ~PlatformManager() = default;
+
+    virtual std::string get_platform_name() const = 0;
+    virtual std::filesystem::path get_config_dir() const = 0;
+    virtual std::filesystem::path get_default_upload_root() const = 0;
+    virtual std::filesystem::path resolve_upload_path(
+        const std::optional<std::string>& configured) const = 0;
+    virtual std::filesystem::path get_app_data_dir() const = 0;
+    // The per-user writable folder for user.ini, created when missing.
+    virtual std::filesystem::path get_user_config_dir(bool packaged,
+                                                      const std::string& app_name) const = 0;
+    virtual bool is_file_locked(const std::filesystem::path& path) const = 0;
+    virtual bool setup_autostart(bool enable) = 0;
+    virtual bool is_autostart_enabled() const = 0;
+    virtual std::filesystem::path get_executable_path() const = 0;
+    virtual bool is_autostart_supported() const = 0;
+};
+
+}  // namespace quibex

@@ -1,0 +1,100 @@
+#include <windows.h>
+
+#include <random>
+#include <system_error>
+#include <thread>
+
+#include "platform/file_lock.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+[[noreturn]] void throw_last_error(const char* what, const fs::path& path) {
+    throw fs::filesystem_error(
+        what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+}
+}  // namespace
+
+InterProcessFileLock::InterProcessFileLock(fs::path path) : path_(std::move(path)) {}
+
+InterProcessFileLock::~InterProcessFileLock() {
+    unlock();
+}
+
+bool InterProcessFileLock::try_lock_for(std::chrono::milliseconds timeout) {
+    if (locked_)
+        return true;
+    if (handle_ == nullptr) {
+        HANDLE h = CreateFileW(path_.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        handle_ = h;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        OVERLAPPED overlapped{};
+        if (LockFileEx(static_cast<HANDLE>(handle_),
+                       LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped)) {
+            locked_ = true;
+            return true;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void InterProcessFileLock::unlock() {
+    if (handle_ != nullptr) {
+        if (locked_) {
+            OVERLAPPED overlapped{};
+            UnlockFileEx(static_cast<HANDLE>(handle_), 0, 1, 0, &overlapped);
+        }
+        CloseHandle(static_cast<HANDLE>(handle_));
+        handle_ = nullptr;
+    }
+    locked_ = false;
+}
+
+void replace_file(const fs::path& from, const fs::path& to) {
+    if (!MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw_last_error("cannot replace file", to);
+    }
+}
+
+void write_file_atomically(const fs::path& target, const std::string& content) {
+    std::random_device rd;
+    const fs::path tmp =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
+    HANDLE h = CreateFileW(tmp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw_last_error("cannot create temporary file", tmp);
+    DWORD written = 0;
+    BOOL ok = content.empty() ||
+              WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    ok = ok && FlushFileBuffers(h);
+    DWORD err = ok ? 0 : GetLastError();
+    CloseHandle(h);
+    std::error_code ec;
+    if (!ok) {
+        fs::remove(tmp, ec);
+        throw fs::filesystem_error("cannot write file", target,
+                                   std::error_code(static_cast<int>(err), std::system_category()));
+    }
+    try {
+        replace_file(tmp, target);
+    } catch (...) {
+        fs::remove(tmp, ec);
+        throw;
+    }
+}
+
+}  // namespace quibex

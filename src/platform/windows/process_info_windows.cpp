@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/process_info.h"
+
+namespace quibex::platform {
+
+std::filesystem::path executable_path() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    while (true) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size())
+            return std::filesystem::path(std::wstring(buffer.data(), n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+long current_process_id() {
+    return static_cast<long>(GetCurrentProcessId());
+}
+
+bool is_process_alive(long pid) {
+    if (pid <= 0)
+        return false;
+    // PROCESS_QUERY_LIMITED_INFORMATION; a handle means the process runs.
+    HANDLE handle = OpenProcess(0x1000, FALSE, static_cast<DWORD>(pid));
+    if (handle == nullptr)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
+}  // namespace quibex::platform

@@ -1,0 +1,96 @@
+#include "platform/windows/windows_platform_manager.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "common/strings.h"
+#include "logging/log.h"
+#include "platform/process_info.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path local_app_data_root() {
+    const wchar_t* value = _wgetenv(L"LOCALAPPDATA");
+    if (value == nullptr || *value == L'\0') {
+        throw std::runtime_error("LOCALAPPDATA environment variable not set");
+    }
+    fs::path root(value);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (ec)
+        log::debug("Temp root creation failed: {}", ec.message());
+    return root;
+}
+
+fs::path home_folder() {
+    if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile)
+        return fs::path(profile);
+    const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
+    const wchar_t* path = _wgetenv(L"HOMEPATH");
+    if (drive && path)
+        return fs::path(std::wstring(drive) + path);
+    return fs::path(L"C:\\");
+}
+
+}  // namespace
+
+fs::path WindowsPlatformManager::get_config_dir() const {
+    return local_app_data_root();
+}
+
+fs::path WindowsPlatformManager::get_default_upload_root() const {
+    const fs::path preferred("C:/Vorsel");
+    std::error_code ec;
+    if (fs::exists(preferred, ec))
+        return preferred;
+    fs::path fallback = home_folder() / "Documents" / "Vorsel";
+    fs::create_directories(fallback, ec);
+    return fallback;
+}
+
+fs::path WindowsPlatformManager::resolve_upload_path(
+    const std::optional<std::string>& configured) const {
+    if (configured && !trim(*configured).empty()) {
+        log::info("Using configured base_path: {}", *configured);
+        return fs::u8path(trim(*configured));
+    }
+    fs::path root = get_default_upload_root();
+    log::info("Using default base_path: {}", root.u8string());
+    return root;
+}
+
+fs::path WindowsPlatformManager::get_user_config_dir(bool packaged,
+                                                     const std::string& app_name) const {
+    fs::path root = local_app_data_root();
+    fs::path dir = packaged ? root / "Programs" / fs::u8path(trim(app_name))
+                            : root / fs::u8path(trim(app_name));
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        log::debug("User config dir creation failed: {}", ec.message());
+    return dir;
+}
+
+bool WindowsPlatformManager::is_file_locked(const fs::path& path) const {
+    // Append-open sharing read and write: a program that holds the file without write sharing
+    // makes this fail with a sharing violation.
+    HANDLE h =
+        CreateFileW(path.wstring().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    CloseHandle(h);
+    return false;
+}
+
+fs::path WindowsPlatformManager::get_executable_path() const {
+    return platform::executable_path();
+}
+
+}  // namespace quibex

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "common/time_format.h"
+#include "config/config_fact.h"
+#include "platform/fake/fake_platform_manager.h"
+#include "platform/fake/fake_token_store.h"
+#include "temp_dir.h"
+
+namespace quibex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+class FixedClock final : public Clock {
+  public:
+    explicit FixedClock(std::chrono::system_clock::time_point t) : t_(t) {}
+    std::chrono::system_clock::time_point now() const override { return t_; }
+
+  private:
+    std::chrono::system_clock::time_point t_;
+};
+
+class ConfigFactTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<ConfigFact> make(bool packaged = true,
+                                     std::map<std::string, std::string> env = {},
+                                     std::vector<std::string> args = {}) {
+        ConfigOptions options;
+        options.platform_manager = platform;
+        options.token_store = tokens;
+        options.config_file = base_dir() / "config.ini";
+        options.packaged = packaged;
+        options.args = std::move(args);
+        options.getenv = [env](const std::string& name) -> std::optional<std::string> {
+            auto it = env.find(name);
+            if (it == env.end())
+                return std::nullopt;
+            return it->second;
+        };
+        options.clock = clock;
+        options.locale_search = LocaleSearch{true, tmp.path() / "runtime", tmp.path() / "runtime"};
+        return std::make_unique<ConfigFact>(options);
+    }
+    fs::path base_dir() const { return tmp.path() / "core"; }
+    fs::path user_ini() const { return tmp.path() / "config" / "Vorsel Quibex" / "user.ini"; }
+
+    test::TempDir tmp;
+    std::shared_ptr<FakePlatformManager> platform =
+        std::make_shared<FakePlatformManager>(tmp.path());
+    std::shared_ptr<FakeTokenStore> tokens = std::make_shared<FakeTokenStore>();
+    std::shared_ptr<FixedClock> clock =
+        std::make_shared<FixedClock>(std::chrono::system_clock::now());
+};
+
+TEST_F(ConfigFactTest, FirstStartWritesTheUserFileWithDefaults) {
+    auto config = make();
+    EXPECT_EQ(read_file(user_ini()),
+              "[AUTH]\nprofiletimestamp = \nbatch_size = 20\noauth_token = \nemail = \n\n"
+              "[SETTINGS]\nlanguage = en\nlast_check = \nschedule_enabled = true\n"
+              "auth_reprompt_interval = 1h\n\n");
+    EXPECT_EQ(config->get("DIRECTORIES", "temp_dir_name", ""), "temp");
+    EXPECT_EQ(config->get("SETTINGS", "upload_timeout", ""), "1800");
+    EXPECT_EQ(config->get("AUTH", "profileTimeStamp", "x"), "");
+    EXPECT_FALSE(config->get("SETTINGS", "upload_url", "").empty());
+}
+
+TEST_F(ConfigFactTest, FilesAreLayeredByRunMode) {
+    write_file(base_dir() / "config_prod.ini",
+               "[SETTINGS]\nupload_url = https://prod\nupload_timeout = 10\n");
+    write_file(base_dir() / "config.ini", "[SETTINGS]\nupload_url = https://config\n");
+    write_file(base_dir() / "config_dev.ini",
+               "[SETTINGS]\nupload_url = https://dev\nskip_ssl_verify = true\n");
+
+    struct Case {
+        bool packaged;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> args;
+        std::string url;
+        bool verify;
+    };
+    const Case cases[] = {
+        {true, {}, {}, "https://config", true},
+        {true, {{"QUIBEX_DEV_MODE", "Yes"}}, {}, "https://dev", false},
+        {true, {{"DEV_MODE", "on"}}, {}, "https://dev", false},
+        {true, {{"QUIBEX_DEV_MODE", "nope"}}, {}, "https://config", true},
+        {true, {}, {"--development"}, "https://dev", false},
+        {false, {}, {}, "https://dev", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(user_ini());
+        auto config = make(c.packaged, c.env, c.args);
+        EXPECT_EQ(config->get("SETTINGS", "upload_url", ""), c.url);
+        EXPECT_EQ(config->requests_verify(), c.verify) << c.url;
+        EXPECT_EQ(config->is_dev_mode(), c.url == "https://dev");
+    }
+}
+
+TEST_F(ConfigFactTest, SavedAndUnsavedKeys) {
+    write_file(base_dir() / "config.ini",
+               "[AUTH]\nbatch_size = 7\n[DIRECTORIES]\nsource_dirs = Scans\n");
+    make();
+    // [AUTH] keys of the base files are copied into user.ini at the first save and then win.
+    write_file(base_dir() / "config.ini", "[AUTH]\nbatch_size = 9\n");
+    EXPECT_EQ(make()->get("AUTH", "batch_size", ""), "7");
+
+    // [DIRECTORIES] written by hand takes effect once and disappears at the next save.
+    write_file(user_ini(), read_file(user_ini()) + "[DIRECTORIES]\nbase_dir = /hand\n");
+    auto config = make();
+    EXPECT_EQ(config->get("DIRECTORIES", "base_dir", ""), "/hand");
+    config->save_config();
+    EXPECT_EQ(read_file(user_ini()).find("DIRECTORIES"), std::string::npos);
+}
+
+TEST_F(ConfigFactTest, TokenLivesInProtectedStorageOnly) {
+    // A user.ini from an earlier version holding the token in the clear.
+    write_file(user_ini(), "[AUTH]\noauth_token = secret-123\nemail = a@b.c\n");
+    auto config = make();
+    EXPECT_EQ(tokens->token(), "secret-123");
+    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), "secret-123");
+    EXPECT_EQ(read_file(user_ini()).find("secret-123"), std::string::npos);
+    EXPECT_NE(read_file(user_ini()).find("oauth_token = \n"), std::string::npos);
+
+    // Another process's store sees it too.
+    EXPECT_EQ(make()->get("AUTH", "oauth_token", ""), "secret-123");
+
+    // Signing out removes it from storage; the next load has no token.
+    config->set("AUTH", "oauth_token", "");
+    config->save_config();
+    EXPECT_EQ(tokens->token(), "");
+    EXPECT_EQ(make()->get("AUTH", "oauth_token", "x"), "");
+}
+
+TEST_F(ConfigFactTest, FailingTokenStorageNeverDropsTheToken) {
+    write_file(user_ini(), "[AUTH]\noauth_token = keep-me\n");
+    tokens->fail = true;
+    auto config = make();
+    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), "keep-me");
+    EXPECT_NE(read_file(user_ini()).find("keep-me"), std::string::npos)
+        << "user.ini must keep the token until protected storage has it";
+    EXPECT_THROW(config->save_config(), TokenStoreError);
+}
+
+TEST_F(ConfigFactTest, MalformedFileIsAClearError) {
+    write_file(base_dir() / "config.ini", "[SETTINGS]\nupload_url = a\nupload_url = b\n");
+    try {
+        make();
+        FAIL() << "loaded a malformed file";
+    } catch (const ConfigError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("config.ini, line 3"), std::string::npos) << message;
+    }
+}
+
+TEST_F(ConfigFactTest, UpdateCheckTiming) {
+    struct Case {
+        std::string last_check;
+        std::string interval;
+        bool can_update;
+    };
+    const auto now = clock->now();
+    const std::string ten_days_ago =
+        format_local(now - std::chrono::hours(24 * 10), "%Y-%m-%d %H:%M:%S");
+    const Case cases[] = {
+        {"", "5", true},  // unreadable: 20 days ago
+        {"", "30", false},         {"garbage", "5", true},
+        {ten_days_ago, "5", true}, {ten_days_ago, "11", false},
+    };
+    auto config = make();
+    for (const auto& c : cases) {
+        config->set("SETTINGS", "last_check", c.last_check);
+        config->set("SETTINGS", "update_check_interval_days", c.interval);
+        EXPECT_EQ(config->can_update(), c.can_update) << c.last_check << " / " << c.interval;
+    }
+    config->set("SETTINGS", "update_check_interval_days", "five");
+    EXPECT_THROW(config->can_update(), IniError);
+
+    config->set_last_check();
+    EXPECT_EQ(config->get("SETTINGS", "last_check", ""), format_local(now, "%Y-%m-%d %H:%M:%S"));
+    EXPECT_NE(read_file(user_ini()).find("last_check = " + format_local(now, "%Y-%m-%d")),
+              std::string::npos);
+}
+
+TEST_F(ConfigFactTest, BooleansAndVerification) {
+    auto config = make(false);
+    config->set("SETTINGS", "schedule_enabled", "True");
+    EXPECT_TRUE(config->get_bool("SETTINGS", "schedule_enabled"));
+    config->set("SETTINGS", "schedule_enabled", "sometimes");
+    EXPECT_THROW(config->get_bool("SETTINGS", "schedule_enabled"), IniError);
+    config->set("SETTINGS", "skip_ssl_verify", "sometimes");
+    EXPECT_TRUE(config->requests_verify()) << "an unreadable value verifies";
+}
+
+TEST_F(ConfigFactTest, LanguageIsStoredAsAskedEvenWithoutLocaleFile) {
+    write_file(tmp.path() / "runtime" / "resources" / "locales" / "en.json",
+               R"({"config_saved": "Saved."})");
+    write_file(tmp.path() / "runtime" / "resources" / "locales" / "nl.json",
+               R"({"config_saved": "Opgeslagen."})");
+    auto config = make();
+    config->set_language("nl");
+    EXPECT_EQ(config->translate("config_saved"), "Opgeslagen.");
+    config->set_language("fr");
+    EXPECT_EQ(config->localizer()->get_current_language(), "en");
+    EXPECT_EQ(make()->get("SETTINGS", "language", ""), "fr");
+}
+
+TEST_F(ConfigFactTest, UserConfigDirFallsBackToTheFactoryManager) {
+    platform->fail_user_config_dir = true;
+    // The factory's real manager answers the second request; keep it inside the temp folder.
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.path() / "xdg").string());
+    test::ScopedEnv home("HOME", tmp.path().string());
+    auto config = make();
+    EXPECT_EQ(config->user_config_file(), tmp.path() / "xdg" / "Vorsel Quibex" / "user.ini");
+    EXPECT_TRUE(fs::exists(config->user_config_file()));
+}
+
+TEST_F(ConfigFactTest, ConcurrentSavesLeaveAWholeFile) {
+    auto a = make();
+    auto b = make();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            auto& store = i % 2 == 0 ? *a : *b;
+            for (int n = 0; n < 50; ++n) {
+                store.set("AUTH", "email", "user" + std::to_string(i) + "@x");
+                store.save_config();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const IniDocument saved = IniDocument::read_file(user_ini().string());
+    EXPECT_EQ(saved.section_names(), (std::vector<std::string>{"AUTH", "SETTINGS"}));
+    EXPECT_EQ(saved.section("SETTINGS").keys().size(), 4u);
+}
+
+}  // namespace
+}  // namespace quibex

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "platform/linux/linux_platform_manager.h"
+#include "platform/platform_factory.h"
+#include "temp_dir.h"
+
+namespace quibex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LinuxPlatformManagerTest : public ::testing::Test {
+  protected:
+    LinuxPlatformManager manager() const {
+        return LinuxPlatformManager({tmp.path(), tmp.path() / "xdg"});
+    }
+    test::TempDir tmp;
+};
+
+TEST_F(LinuxPlatformManagerTest, FoldersFollowXdgAndTheHomeFolder) {
+    auto m = manager();
+    EXPECT_EQ(m.get_user_config_dir(true, " Vorsel Quibex "), tmp.path() / "xdg" / "Vorsel Quibex");
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "xdg" / "Vorsel Quibex"));
+    EXPECT_EQ(m.resolve_upload_path(std::nullopt), tmp.path() / "Documents" / "Vorsel");
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "Documents" / "Vorsel"));
+    EXPECT_EQ(m.resolve_upload_path("  /data/in  "), fs::path("/data/in"));
+    EXPECT_EQ(m.resolve_upload_path("   "), tmp.path() / "Documents" / "Vorsel");
+
+    LinuxPlatformManager no_xdg({tmp.path(), std::nullopt});
+    EXPECT_EQ(no_xdg.get_config_dir(), tmp.path() / ".config");
+}
+
+TEST_F(LinuxPlatformManagerTest, FileOpenForWritingByAnotherProcessIsLocked) {
+    const fs::path file = tmp / "doc.pdf";
+    test::write_file(file, "data");
+    auto m = manager();
+    EXPECT_FALSE(m.is_file_locked(file));
+
+    {
+        // A writer in another process holds the file open.
+        test::ChildProcess writer({"sh", "-c", "exec 3>>\"$0\"; exec sleep 60", file.string()});
+        bool locked = false;
+        for (int i = 0; i < 100 && !locked; ++i) {
+            locked = m.is_file_locked(file);
+            if (!locked)
+                usleep(20000);
+        }
+        EXPECT_TRUE(locked);
+    }
+    {
+        test::ChildProcess reader({"sh", "-c", "exec 3<\"$0\"; exec sleep 60", file.string()});
+        usleep(200000);
+        EXPECT_FALSE(m.is_file_locked(file)) << "readers do not hold a file";
+    }
+    EXPECT_FALSE(m.is_file_locked(file));
+}
+
+TEST_F(LinuxPlatformManagerTest, AutostartEntryInstallDetectRemove) {
+    auto m = manager();
+    EXPECT_TRUE(m.is_autostart_supported());
+    EXPECT_FALSE(m.is_autostart_enabled());
+    ASSERT_TRUE(m.setup_autostart(true));
+    EXPECT_TRUE(m.is_autostart_enabled());
+    const std::string entry =
+        test::read_file(tmp.path() / "xdg" / "autostart" / "vorsel-quibex.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + m.get_executable_path().string() + "\"\n"), std::string::npos)
+        << entry;
+    EXPECT_TRUE(m.setup_autostart(false));
+    EXPECT_FALSE(m.is_autostart_enabled());
+    EXPECT_TRUE(m.setup_autostart(false)) << "removing twice still succeeds";
+}
+
+TEST(PlatformFactory, PlatformNames) {
+    struct Case {
+        const char* os;
+        const char* name;
+    };
+    for (auto c : {Case{"Linux", "linux"}, Case{"Darwin", "macos"}, Case{"Windows", "windows"},
+                   Case{"FreeBSD", "unknown"}}) {
+        EXPECT_EQ(PlatformFactory::platform_name_for(c.os), c.name);
+    }
+    EXPECT_EQ(PlatformFactory::get_platform_name(), "linux");
+    EXPECT_NE(dynamic_cast<LinuxPlatformManager*>(PlatformFactory::create_platform_manager().get()),
+              nullptr);
+    EXPECT_THROW(PlatformFactory::create_tray_manager(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace quibex

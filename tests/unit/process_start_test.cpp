@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "temp_dir.h"
+
+namespace quibex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real executable, in a private HOME so that no real folder or keyring is touched.
+class ProcessStartTest : public ::testing::Test {
+  protected:
+    test::CommandResult run(std::vector<std::string> args) {
+        args.insert(args.begin(), QUIBEX_EXE);
+        return test::run_command(
+            args, {"HOME=" + tmp.path().string(),
+                   "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(), "QUIBEX_TOKEN_STORE=file"});
+    }
+    fs::path user_dir() const { return tmp.path() / "xdg" / "Vorsel Quibex"; }
+    test::TempDir tmp;
+};
+
+TEST_F(ProcessStartTest, UpdateModeWithoutInfoFileExitsWithOne) {
+    for (auto args : {std::vector<std::string>{"--update-mode"},
+                      std::vector<std::string>{"--update-mode", "--info-file"}}) {
+        auto result = run(args);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.output.find("Error: --info-file parameter required"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(user_dir())) << "no configuration is touched before the mode decision";
+}
+
+TEST_F(ProcessStartTest, AuthModeWinsOverUpdateMode) {
+    auto result = run({"--update-mode", "--auth-mode"});
+    EXPECT_NE(result.output.find("Running in auth-mode (dialog only)"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("update-mode"), std::string::npos);
+}
+
+TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstanceRuns) {
+    auto first = run({});
+    EXPECT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_TRUE(fs::exists(user_dir() / "user.ini"));
+    EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << "released on exit";
+
+    test::ChildProcess other({"sleep", "60"});
+    test::write_file(user_dir() / "VorselQuibex.lock", std::to_string(other.pid()));
+    auto second = run({});
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_NE(second.output.find(" Vorsel Quibex is already running!\n"
+                                 "   Check your system tray for the existing instance.\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(test::read_file(user_dir() / "VorselQuibex.lock"), std::to_string(other.pid()));
+}
+
+}  // namespace
+}  // namespace quibex
