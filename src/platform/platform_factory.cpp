@@ -9,9 +9,11 @@
 #ifdef _WIN32
 #include "platform/windows/dpapi_token_store.h"
 #include "platform/windows/windows_platform_manager.h"
+#include "platform/windows/winhttp_client.h"
 #else
 #include <sys/utsname.h>
 
+#include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_platform_manager.h"
 #include "platform/linux/linux_token_store.h"
 #endif
@@ -124,6 +126,15 @@ PlatformFactory::create_all_managers() {
     auto tray = create_tray_manager();
     auto dialog = create_dialog_manager();
     return {std::move(platform), std::move(tray), std::move(dialog)};
+}
+
+std::unique_ptr<http::HttpClient> PlatformFactory::create_http_client(
+    const http::ClientOptions& options) {
+#ifdef _WIN32
+    return std::make_unique<http::WinHttpClient>(options);
+#else
+    return std::make_unique<http::CurlHttpClient>(options);
+#endif
 }
 
 std::unique_ptr<TokenStore> PlatformFactory::create_token_store(

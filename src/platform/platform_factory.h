@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "http/http_client.h"
 #include "platform/dialog_manager.h"
 #include "platform/platform_manager.h"
 #include "platform/token_store.h"
@@ -27,6 +28,10 @@ class PlatformFactory {
     // Protected token storage for a user configuration folder (the file fallback lives there).
     static std::unique_ptr<TokenStore> create_token_store(
         const std::filesystem::path& user_config_dir);
+
+    // The HTTP backend of this platform (libcurl on Linux, WinHTTP on Windows).
+    static std::unique_ptr<http::HttpClient> create_http_client(
+        const http::ClientOptions& options = {});
 
     // The platform name for an operating-system name ("Linux", "Darwin", "Windows", ...).
     static std::string platform_name_for(const std::string& os_name);

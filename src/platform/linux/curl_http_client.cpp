@@ -1,0 +1,272 @@
+#include "platform/linux/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "common/strings.h"
+
+namespace quibex::http {
+
+namespace {
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct EasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+struct Transfer {
+    const Request* request = nullptr;
+    Response response;
+    bool aborted = false;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (starts_with(line, "HTTP/")) {
+        // A new response begins (after a redirect or an interim 100): forget the earlier one.
+        transfer->response.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string::npos) {
+        transfer->response.headers.emplace_back(to_lower(trim(line.substr(0, colon))),
+                                                trim(line.substr(colon + 1)));
+    }
+    return bytes;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer->request->on_body_chunk) {
+        long status = 0;
+        (void)status;
+        if (!transfer->request->on_body_chunk(data, bytes)) {
+            transfer->aborted = true;
+            return 0;
+        }
+        return bytes;
+    }
+    transfer->response.body.append(data, bytes);
+    return bytes;
+}
+
+std::string encode_form(CURL* curl,
+                        const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty())
+            body += '&';
+        char* n = curl_easy_escape(curl, name.c_str(), static_cast<int>(name.size()));
+        char* v = curl_easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
+        body += std::string(n) + "=" + v;
+        curl_free(n);
+        curl_free(v);
+    }
+    return body;
+}
+
+std::string build_url(const Request& request) {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
+        throw TransportError("InvalidURL", "Invalid URL '" + request.url + "'");
+    }
+    for (const auto& [name, value] : request.query) {
+        std::string pair = name + "=" + value;
+        curl_url_set(url.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY | CURLU_URLENCODE);
+    }
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+        throw TransportError("InvalidURL", "Invalid URL '" + request.url + "'");
+    }
+    std::string out(text);
+    curl_free(text);
+    return out;
+}
+
+std::string kind_for(CURLcode code, CURL* curl) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: {
+            long connect_done = 0;
+            curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_done);
+            return connect_done > 0 ? "ReadTimeout" : "ConnectTimeout";
+        }
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return "InvalidURL";
+        case CURLE_TOO_MANY_REDIRECTS:
+            return "TooManyRedirects";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return "SSLError";
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return "ConnectionError";
+        case CURLE_WRITE_ERROR:
+        case CURLE_ABORTED_BY_CALLBACK:
+            return "Aborted";
+        default:
+            return "RequestException";
+    }
+}
+
+long seconds_at_least_one(std::chrono::milliseconds ms) {
+    const auto seconds = (ms.count() + 999) / 1000;
+    return seconds < 1 ? 1 : static_cast<long>(seconds);
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(ClientOptions options) : options_(std::move(options)) {
+    global_init();
+}
+
+CurlHttpClient::~CurlHttpClient() {
+    if (handle_ != nullptr)
+        curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+Response CurlHttpClient::send(const Request& request) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    std::unique_ptr<CURL, EasyDeleter> fresh;
+    CURL* curl = nullptr;
+    if (options_.keep_alive) {
+        lock.lock();
+        if (handle_ == nullptr)
+            handle_ = curl_easy_init();
+        curl = static_cast<CURL*>(handle_);
+        curl_easy_reset(curl);  // keeps the connection cache
+    } else {
+        fresh.reset(curl_easy_init());
+        curl = fresh.get();
+    }
+    if (curl == nullptr)
+        throw TransportError("RequestException", "cannot create a transfer");
+
+    const std::string url = build_url(request);
+    Transfer transfer;
+    transfer.request = &request;
+    char error_buffer[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(request.connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds_at_least_one(request.read_timeout));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, request.verify ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, request.verify ? 2L : 0L);
+    if (request.ca_file)
+        curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file->c_str());
+    const bool follow = request.follow_redirects && request.method != "HEAD";
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    if (!options_.keep_alive)
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    if (!options_.user_agent.empty())
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.user_agent.c_str());
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    auto add_header = [&](const std::string& line) {
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    };
+    // Never wait for "100 Continue": servers that do not send it would cost a second per upload.
+    add_header("Expect:");
+    for (const auto& [name, value] : request.headers)
+        add_header(name + ": " + value);
+
+    std::string body;
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (!request.files.empty()) {
+        mime.reset(curl_mime_init(curl));
+        for (const auto& [name, value] : request.form) {
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, name.c_str());
+            curl_mime_data(part, value.c_str(), value.size());
+        }
+        for (const auto& file : request.files) {
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, file.field.c_str());
+            if (curl_mime_filedata(part, file.path.c_str()) != CURLE_OK) {
+                throw TransportError("RequestException", "cannot read " + file.path.string());
+            }
+            // filedata sets the remote name to the local one; the wanted name must come after.
+            curl_mime_filename(part, file.filename.c_str());
+            curl_mime_type(part, file.content_type.c_str());
+        }
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+    } else if (request.json) {
+        body = request.json->dump();
+        add_header("Content-Type: application/json");
+    } else if (!request.form.empty()) {
+        body = encode_form(curl, request.form);
+        add_header("Content-Type: application/x-www-form-urlencoded");
+    }
+    if (request.files.empty() &&
+        (request.json || !request.form.empty() || request.method == "POST" ||
+         request.method == "PUT" || request.method == "PATCH")) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    }
+    if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET" && request.method != "POST") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        if (!body.empty())
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode code = curl_easy_perform(curl);
+    // The header list and the mime body must outlive the transfer; detach them from a kept handle.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+    if (code != CURLE_OK) {
+        std::string message = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+        if (transfer.aborted)
+            throw TransportError("Aborted", "transfer aborted by the receiver");
+        throw TransportError(kind_for(code, curl), message);
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.status = static_cast<int>(status);
+    return std::move(transfer.response);
+}
+
+}  // namespace quibex::http
