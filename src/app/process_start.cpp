@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/single_instance.h"
+#include "app/terminal_auth.h"
 #include "app/vorsel_quibex_app.h"
 #include "common/process_args.h"
 #include "config/config_fact.h"
@@ -56,9 +57,9 @@ int run_process(const std::vector<std::string>& args, std::ostream& out, std::os
                 out << "Running in signout-mode (dialog only)\n";
                 return not_available(err, "The sign-out window (--signout-mode); use --sign-out");
             case RunMode::SignIn:
-                return not_available(err, "Sign-in from the terminal (--sign-in)");
+                return run_terminal_sign_in(cl, out, err);
             case RunMode::SignOut:
-                return not_available(err, "Sign-out from the terminal (--sign-out)");
+                return run_terminal_sign_out(cl, out, err);
             case RunMode::Headless:
                 return not_available(err, "The headless client (--headless)");
             case RunMode::UploadNow:

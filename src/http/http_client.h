@@ -38,6 +38,8 @@ struct Request {
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
     // The longest silence while waiting for or reading the answer.
     std::chrono::milliseconds read_timeout{std::chrono::seconds(30)};
+    // An upper bound on the whole exchange, where a caller must not wait longer in any case.
+    std::optional<std::chrono::milliseconds> total_timeout;
     bool verify = true;
     // An extra trust anchor (PEM file) instead of the system's certificate store.
     std::optional<std::filesystem::path> ca_file;

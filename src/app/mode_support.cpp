@@ -1,0 +1,36 @@
+#include "app/mode_support.h"
+
+#include <csignal>
+
+#include "http/utils.h"
+#include "logging/init_logging.h"
+
+namespace quibex {
+
+namespace {
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void on_interrupt(int) {
+    g_interrupted = true;
+}
+}  // namespace
+
+std::shared_ptr<ConfigFact> open_mode_store(const CommandLine& cl) {
+    ConfigOptions options;
+    options.config_file = cl.config_file;
+    auto store = std::make_shared<ConfigFact>(options);
+    Utils::set_config(store);
+    init_logging(store.get());
+    return store;
+}
+
+const std::atomic<bool>& interrupt_flag() {
+    return g_interrupted;
+}
+
+void install_interrupt_handlers() {
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+}
+
+}  // namespace quibex

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "app/command_line.h"
+#include "config/config_fact.h"
+
+namespace quibex {
+
+// The store of a command-line mode: the default layers, or those beside the --config file;
+// registered as the request layer's store and with logging started.
+std::shared_ptr<ConfigFact> open_mode_store(const CommandLine& cl);
+
+// Set by SIGINT and SIGTERM once install_interrupt_handlers has run.
+const std::atomic<bool>& interrupt_flag();
+void install_interrupt_handlers();
+
+}  // namespace quibex

@@ -1,0 +1,228 @@
+#include "auth/auth_app.h"
+
+#include <iostream>
+
+#include "common/strings.h"
+#include "config/config_fact.h"
+#include "http/utils.h"
+#include "logging/log.h"
+#include "platform/file_lock.h"
+
+namespace quibex {
+
+namespace {
+
+constexpr const char* kTooManyAttempts = "Too many attempts. Please wait and try again.";
+
+nlohmann::json parse_or_empty(const std::string& body) {
+    auto json = nlohmann::json::parse(body, nullptr, false);
+    return json.is_discarded() ? nlohmann::json() : json;
+}
+
+// The text form of a time stamp that may come as text or as a number; empty when absent.
+std::string timestamp_text(const nlohmann::json& value) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number())
+        return value.dump();
+    return "";
+}
+
+bool is_network_failure(const http::TransportError& e) {
+    return e.kind_name() == "ConnectionError" || e.is_timeout();
+}
+
+}  // namespace
+
+AuthApp::AuthApp(std::shared_ptr<ConfigFact> config) : config_(std::move(config)) {
+    if (!config_)
+        config_ = std::make_shared<ConfigFact>();
+}
+
+http::Response AuthApp::request(const std::string& method, const std::string& path,
+                                std::chrono::seconds timeout,
+                                const std::optional<nlohmann::json>& json) {
+    RequestOptions options;
+    // Built from this client's own store, so the token is right in every process.
+    options.headers = Utils::get_common_headers(config_.get());
+    options.connect_timeout = timeout;
+    options.read_timeout = timeout;
+    options.verify = config_->requests_verify();
+    options.json = json;
+    return Utils::logged_request(method, config_->get("SETTINGS", "upload_url", "") + path,
+                                 options);
+}
+
+std::pair<bool, bool> AuthApp::validate_token() {
+    log::info("validating oauth token");
+    if (config_->get("SETTINGS", "upload_url", "").empty())
+        return {false, false};
+    const std::string token = config_->get("AUTH", "oauth_token", "");
+    const bool has_token = !token.empty();
+    http::Response response;
+    try {
+        response = request("GET", "/api/auth/validate", std::chrono::seconds(30));
+    } catch (const http::TransportError& e) {
+        if (is_network_failure(e)) {
+            log::error("Network error during validation: {}", e.what());
+        } else {
+            log::error("Request error during validation: {}", e.what());
+        }
+        return {false, has_token};
+    } catch (const std::exception& e) {
+        log::error("Request error during validation: {}", e.what());
+        return {false, has_token};
+    }
+
+    if (response.status >= 500)
+        return {false, has_token};
+    if (!has_token)
+        return {true, false};
+    if (response.status == 401 || response.status == 403) {
+        log::info("Token is invalid or expired, clearing token");
+        config_->set("AUTH", "oauth_token", "");
+        try {
+            config_->save_config();
+        } catch (const std::exception& e) {
+            log::warning("Failed to save config after clearing token: {}", e.what());
+        }
+        return {true, false};
+    }
+    if (response.status != 200)
+        return {true, false};
+
+    const auto body = parse_or_empty(response.body);
+    if (body.is_object() && body.contains("profileTimeStamp")) {
+        const std::string fresh = timestamp_text(body["profileTimeStamp"]);
+        const std::string old = config_->get("AUTH", "profileTimeStamp", "");
+        if (!fresh.empty() && fresh != old) {
+            std::cout << "DEBUG: profileTimeStamp changed! Old: '" << old << "', New: '" << fresh
+                      << "'" << std::endl;
+            log::info("profileTimeStamp changed from {} to {}", old, fresh);
+            if (download_profiles()) {
+                config_->set("AUTH", "profileTimeStamp", fresh);
+                try {
+                    config_->save_config();
+                } catch (const std::exception& e) {
+                    log::warning("Failed to save profileTimeStamp to user config: {}", e.what());
+                }
+            } else {
+                log::warning("Skipping timestamp update because profile download failed");
+            }
+        }
+    }
+    return {true, true};
+}
+
+bool AuthApp::download_profiles() {
+    log::info("Downloading profile configuration...");
+    if (config_->get("SETTINGS", "upload_url", "").empty()) {
+        log::warning("No upload_url configured; skipping profile download.");
+        return false;
+    }
+    try {
+        http::Response response =
+            request("GET", "/api/configuration/profiles", std::chrono::seconds(30));
+        if (response.status != 200) {
+            log::warning("Failed to download profiles: HTTP {}", response.status);
+            return false;
+        }
+        const auto path = config_->user_config_file().parent_path() / "profiles.xml";
+        write_file_atomically(path, response.body);
+        log::info("Profiles saved to {}", path.string());
+        return true;
+    } catch (const std::exception& e) {
+        log::error("Error downloading profiles: {}", e.what());
+        return false;
+    }
+}
+
+InitiateResult AuthApp::initiate_auth(const std::string& email) {
+    try {
+        if (config_->get("SETTINGS", "upload_url", "").empty()) {
+            throw http::TransportError("InvalidURL", "Invalid URL: no upload_url configured");
+        }
+        http::Response response = request("POST", "/api/auth/initiate", std::chrono::seconds(30),
+                                          nlohmann::json{{"Email", email}});
+        if (response.status >= 400) {
+            return {false, std::nullopt,
+                    extract_error_message(response).value_or("Authentication Failed")};
+        }
+        const auto body = parse_or_empty(response.body);
+        if (!body.is_object() || !body.contains("activationGuid") ||
+            !body["activationGuid"].is_string() ||
+            body["activationGuid"].get<std::string>().empty()) {
+            return {false, std::nullopt, "Invalid Response"};
+        }
+        return {true, body["activationGuid"].get<std::string>(), std::nullopt};
+    } catch (const http::TransportError& e) {
+        if (is_network_failure(e))
+            return {false, std::nullopt, "auth_error_network"};
+        const bool rate = std::string(e.what()).find("429") != std::string::npos;
+        return {false, std::nullopt, rate ? kTooManyAttempts : "Authentication Failed"};
+    } catch (const std::exception& e) {
+        const bool rate = std::string(e.what()).find("429") != std::string::npos;
+        return {false, std::nullopt, rate ? kTooManyAttempts : "Authentication Failed"};
+    }
+}
+
+PollResult AuthApp::poll_token(const std::string& activation_id) {
+    try {
+        http::Response response =
+            request("GET", "/api/auth/token?guid=" + activation_id, std::chrono::seconds(8));
+        if (response.status == 429)
+            return {"rate_limit", std::nullopt, "Too many attempts. Cooling down..."};
+        if (response.status >= 400) {
+            auto message = extract_error_message(response);
+            if (response.status == 400 && message && icontains(*message, "not yet completed")) {
+                return {"pending", std::nullopt, std::nullopt};
+            }
+            return {"error", std::nullopt, message.value_or("Authentication Error")};
+        }
+        const auto body = parse_or_empty(response.body);
+        if (body.is_object() && body.contains("token")) {
+            const auto& token = body["token"];
+            return {"success", token.is_string() ? token.get<std::string>() : token.dump(),
+                    std::nullopt};
+        }
+        return {"pending", std::nullopt, std::nullopt};
+    } catch (const std::exception&) {
+        return {"error", std::nullopt, "auth_error_network"};
+    }
+}
+
+SaveResult AuthApp::save_and_validate_token(const std::string& token, const std::string& email) {
+    try {
+        config_->set("AUTH", "oauth_token", token);
+        config_->set("AUTH", "email", email);
+        config_->save_config();
+    } catch (const std::exception& e) {
+        log::warning("Failed saving config: {}", e.what());
+        return {false, "Unable to save sign-in. Please retry."};
+    }
+    auto [reachable, valid] = validate_token();
+    if (!reachable || !valid)
+        return {false, "Token validation failed. Please retry."};
+    log::info("Token validation succeeded (length={})", token.size());
+    return {true, std::nullopt};
+}
+
+std::optional<std::string> AuthApp::extract_error_message(const http::Response& response) {
+    const auto body = parse_or_empty(response.body);
+    if (body.is_object()) {
+        for (const char* member : {"message", "error", "detail"}) {
+            if (body.contains(member) && body[member].is_string())
+                return body[member].get<std::string>();
+        }
+    }
+    const std::string text = trim(response.body);
+    if (text.empty())
+        return std::nullopt;
+    if (icontains(text, "too many") && icontains(text, "attempt"))
+        return kTooManyAttempts;
+    if (text.size() < 160)
+        return text;
+    return std::nullopt;
+}
+
+}  // namespace quibex

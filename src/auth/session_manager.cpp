@@ -1,0 +1,73 @@
+#include "auth/session_manager.h"
+
+#include <algorithm>
+
+#include "common/strings.h"
+#include "config/config_fact.h"
+#include "http/utils.h"
+#include "logging/log.h"
+
+namespace quibex {
+
+SessionManager::SessionManager(std::shared_ptr<ConfigFact> config, std::ostream& console)
+    : config_(std::move(config)), console_(console) {}
+
+std::optional<std::string> SessionManager::deactivate_url() const {
+    std::string base = trim(config_->get("SETTINGS", "upload_url", ""));
+    if (base.empty())
+        return std::nullopt;
+    if (base.back() == '/')
+        base.pop_back();
+    return base + "/api/sessions/deactivate";
+}
+
+bool SessionManager::deactivate_session() {
+    std::optional<std::string> url;
+    try {
+        url = deactivate_url();
+    } catch (const std::exception& e) {
+        log::debug("Failed building deactivate URL: {}", e.what());
+    }
+    if (!url) {
+        log::info("Session deactivate skipped: no base upload_url configured");
+        console_ << "[session] deactivate skipped (no upload_url)" << std::endl;
+        return false;
+    }
+    try {
+        http::Request request;
+        request.method = "POST";
+        request.url = *url;
+        request.headers = Utils::get_common_headers(config_.get());
+        const bool has_auth = std::any_of(request.headers.begin(), request.headers.end(),
+                                          [](const auto& h) { return h.first == "Authorization"; });
+        if (!has_auth) {
+            log::info("Session deactivate skipped: no token present");
+            console_ << "[session] deactivate skipped (no token)" << std::endl;
+            return false;
+        }
+        request.connect_timeout = std::chrono::seconds(5);
+        request.read_timeout = std::chrono::seconds(5);
+        request.total_timeout = std::chrono::seconds(5);
+        request.verify = config_->requests_verify();
+        // Sent directly, not through the logged wrapper: it writes its own lines below.
+        const http::Response response = Utils::transport()->send(request);
+        if (response.status >= 200 && response.status < 300) {
+            log::info("Session deactivated ({})", response.status);
+            console_ << "[session] deactivated OK (" << response.status << ")" << std::endl;
+            return true;
+        }
+        log::warning("Session deactivate failed HTTP {}", response.status);
+        console_ << "[session] deactivate failed HTTP " << response.status << std::endl;
+        return false;
+    } catch (const http::TransportError& e) {
+        log::warning("Session deactivate request error: {}", e.what());
+        console_ << "[session] deactivate network error: " << e.what() << std::endl;
+        return false;
+    } catch (const std::exception& e) {
+        log::warning("Unexpected error during session deactivate: {}", e.what());
+        console_ << "[session] deactivate unexpected error: " << e.what() << std::endl;
+        return false;
+    }
+}
+
+}  // namespace quibex

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quibex {
+
+class ConfigFact;
+
+// Tells the upload service that this device's session ends. One request, no retries, and
+// nothing local changes: clearing the token is the caller's decision.
+class SessionManager {
+  public:
+    explicit SessionManager(std::shared_ptr<ConfigFact> config, std::ostream& console = std::cout);
+
+    bool deactivate_session();
+    // upload_url trimmed, one trailing "/" removed, then "/api/sessions/deactivate".
+    std::optional<std::string> deactivate_url() const;
+
+  private:
+    std::shared_ptr<ConfigFact> config_;
+    std::ostream& console_;
+};
+
+}  // namespace quibex

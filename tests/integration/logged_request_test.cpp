@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "devserver.h"
+#include "http/utils.h"
+#include "log_capture.h"
+#include "test_config.h"
+
+namespace quibex {
+namespace {
+
+using test::DevServer;
+
+class LoggedRequestTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        token = server.create_token();
+        config = test::make_test_config(tmp.path(),
+                                        "[SETTINGS]\nupload_url = " + server.base_url() + "\n");
+        config.store->set("AUTH", "oauth_token", "  " + token + "  ");
+        Utils::set_config(config.store);
+    }
+    void TearDown() override { Utils::set_config(nullptr); }
+
+    std::string validate_url() const { return server.base_url() + "/api/auth/validate"; }
+
+    test::TempDir tmp;
+    DevServer server;
+    std::string token;
+    test::TestConfig config;
+};
+
+TEST_F(LoggedRequestTest, SendsCommonHeadersWithTheCallersOnTop) {
+    EXPECT_EQ(Utils::logged_request("get", validate_url()).status, 200) << "stored token, trimmed";
+
+    RequestOptions other;
+    other.headers = {{"authorization", "Bearer not-a-known-token"}};
+    EXPECT_EQ(Utils::logged_request("GET", validate_url(), other).status, 401)
+        << "the caller's header replaces the common one";
+
+    config.store->set("AUTH", "oauth_token", "   ");
+    EXPECT_EQ(Utils::logged_request("GET", validate_url()).status, 401);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[0]["authorization"].get<bool>());
+    EXPECT_FALSE(requests[2]["authorization"].get<bool>())
+        << "a blank token sends no Authorization";
+    EXPECT_EQ(requests[0]["app"], "Vorsel Quibex");
+    EXPECT_EQ(requests[0]["device_id"].get<std::string>().size(), 64u);
+    EXPECT_EQ(requests[0]["device_id"], requests[1]["device_id"])
+        << "the same device on every call";
+}
+
+TEST_F(LoggedRequestTest, EveryStatusIsReturnedAndLoggedWithoutSecrets) {
+    server.script("validate",
+                  nlohmann::json::array({{{"status", 500}}, {{"status", 404}}, {{"status", 201}}}));
+    test::LogCapture log;
+    const std::string url = "http://user:pass@127.0.0.1:" + std::to_string(server.port()) +
+                            server.base_path() + "/api/auth/validate?guid=SECRET#frag";
+    for (int expected : {500, 404, 201})
+        EXPECT_EQ(Utils::logged_request("Get", url).status, expected);
+
+    const std::string text = log.text();
+    EXPECT_NE(text.find("HTTP GET http://127.0.0.1" + server.base_path() +
+                        "/api/auth/validate -> 500 in "),
+              std::string::npos)
+        << text;
+    for (const char* secret :
+         {"SECRET", "user", "pass", "frag", std::to_string(server.port()).c_str()}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " leaked into: " << text;
+    }
+}
+
+TEST_F(LoggedRequestTest, UnknownMethodSendsNothing) {
+    test::LogCapture log;
+    try {
+        Utils::logged_request("FETCH", validate_url());
+        FAIL() << "accepted an unknown method";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Unsupported HTTP method: FETCH");
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(LoggedRequestTest, TransportFailuresAreRaisedWithTheirKind) {
+    DevServer::Options tls_options;
+    tls_options.tls = true;
+    DevServer tls(tls_options);
+    server.script("validate", nlohmann::json::array({{{"delay_ms", 2500}}}));
+    struct Case {
+        std::string url;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1/nothing-listens", "ConnectionError"},
+        {validate_url(), "ReadTimeout"},
+        {tls.base_url() + "/api/auth/validate", "SSLError"},
+        {"http://exa mple.com/x", "InvalidURL"},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log;
+        RequestOptions options;
+        options.read_timeout = std::chrono::seconds(1);
+        try {
+            Utils::logged_request("GET", c.url, options);
+            ADD_FAILURE() << c.url << " answered";
+        } catch (const http::TransportError& e) {
+            EXPECT_EQ(e.kind_name(), c.kind) << c.url << ": " << e.what();
+            EXPECT_NE(log.text().find("HTTP GET failed after "), std::string::npos);
+            EXPECT_NE(log.text().find("ms (" + c.kind + ")"), std::string::npos) << log.text();
+        }
+    }
+}
+
+TEST(SafeUrl, DropsQueryFragmentCredentialsAndPort) {
+    struct Case {
+        const char* url;
+        const char* safe;
+    };
+    for (auto c :
+         {Case{"https://User:Pw@Upload.Example.COM:8443/a/b?token=x#y",
+               "https://upload.example.com/a/b"},
+          Case{"http://[::1]:8080/p?q", "http://[::1]/p"}, Case{"https://host", "https://host"}}) {
+        EXPECT_EQ(Utils::safe_url(c.url), c.safe);
+    }
+}
+
+}  // namespace
+}  // namespace quibex
