@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "common/path_text.h"
 
 #include <algorithm>
 
@@ -25,9 +26,9 @@ std::optional<std::string> value_after(const std::vector<std::string>& args,
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine cl;
     if (auto info = value_after(args, "--info-file"))
-        cl.info_file = std::filesystem::u8path(*info);
+        cl.info_file = utf8_path(*info);
     if (auto config = value_after(args, "--config"))
-        cl.config_file = std::filesystem::u8path(*config);
+        cl.config_file = utf8_path(*config);
 
     if (has(args, "--self-test-ui")) {
         cl.mode = RunMode::SelfTestUi;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/process_start.h"
+#include "common/path_text.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -10,7 +11,7 @@
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
-        args.push_back(std::filesystem::path(argv[i]).u8string());
+        args.push_back(quibex::path_utf8(std::filesystem::path(argv[i])));
     return quibex::run_process(args);
 }
 #else

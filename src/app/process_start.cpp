@@ -8,6 +8,8 @@
 #include "config/config_fact.h"
 #include "logging/log.h"
 
+#include <cstdlib>
+
 namespace quibex {
 
 namespace {
@@ -35,6 +37,39 @@ int tray_main(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+namespace {
+
+// The headless client and the one-shot upload share the tray's guard: two processes staging
+// from the same folders would take each other's files for orphans.
+int guarded_run(const CommandLine& cl, std::ostream& out, bool headless) {
+    SingleInstance guard("VorselQuibex");
+    if (!guard.acquire()) {
+        out << " Vorsel Quibex is already running!\n"
+            << "   Check your system tray for the existing instance.\n";
+        return headless ? 0 : 2;
+    }
+    AppOptions options;
+    options.config_file = cl.config_file;
+    options.console = &out;
+    options.start_watcher = headless;
+    int status = 0;
+    {
+        VorselQuibexApp app(options);
+        status = headless ? app.run_headless() : app.upload_now_once();
+        if (headless) {
+            // A timed cycle may still be uploading; what it staged is recovered at the next
+            // start, so the process ends now rather than waiting for it.
+            guard.release();
+            log::logger().flush();
+            out.flush();
+            std::_Exit(status);
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
 int run_process(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     set_process_args(args);
     const CommandLine cl = parse_command_line(args);
@@ -61,9 +96,9 @@ int run_process(const std::vector<std::string>& args, std::ostream& out, std::os
             case RunMode::SignOut:
                 return run_terminal_sign_out(cl, out, err);
             case RunMode::Headless:
-                return not_available(err, "The headless client (--headless)");
+                return guarded_run(cl, out, true);
             case RunMode::UploadNow:
-                return not_available(err, "The one-shot upload (--upload-now)");
+                return guarded_run(cl, out, false);
             case RunMode::Tray:
                 return tray_main(args, out);
         }

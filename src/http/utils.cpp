@@ -1,4 +1,5 @@
 #include "http/utils.h"
+#include "common/path_text.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,7 @@ std::string Utils::get_runtime_base_dir() {
 std::string Utils::resolve_runtime_path(std::initializer_list<std::string> segments) {
     fs::path path = runtime_layout().base_dir;
     for (const auto& segment : segments)
-        path /= fs::u8path(segment);
+        path /= utf8_path(segment);
     return path.string();
 }
 

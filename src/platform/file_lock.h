@@ -31,10 +31,12 @@ class InterProcessFileLock {
 #endif
 };
 
-// Writes `content` to a temporary file beside `target`, flushes it to disk and renames it over
-// `target` in one step, so readers see the old or the new file, never a torn one.
+// Writes `content` to a temporary file beside `target` and renames it over `target` in one
+// step, so readers see the old or the new file, never a torn one. `durable` also flushes the
+// data to disk first (configuration); small records that can be rebuilt skip that cost.
 // Throws std::filesystem::filesystem_error on failure; the temporary file is removed.
-void write_file_atomically(const std::filesystem::path& target, const std::string& content);
+void write_file_atomically(const std::filesystem::path& target, const std::string& content,
+                           bool durable = true);
 
 // Renames `from` over `to`, replacing an existing `to` atomically.
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -16,8 +16,8 @@ struct PendingUpdate {
     std::string download_url;
     // Digests a record may carry from elsewhere ("checksum", "hashSha256"); the manifest has
     // none. download_installer checks the file against them.
-    std::optional<std::string> checksum;
-    std::optional<std::string> hash_sha256;
+    std::optional<std::string> checksum = std::nullopt;
+    std::optional<std::string> hash_sha256 = std::nullopt;
 
     bool operator==(const PendingUpdate&) const = default;
 };

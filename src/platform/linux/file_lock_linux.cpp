@@ -55,7 +55,7 @@ void replace_file(const fs::path& from, const fs::path& to) {
     fs::rename(from, to);
 }
 
-void write_file_atomically(const fs::path& target, const std::string& content) {
+void write_file_atomically(const fs::path& target, const std::string& content, bool durable) {
     std::random_device rd;
     const fs::path tmp =
         target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
@@ -78,7 +78,7 @@ void write_file_atomically(const fs::path& target, const std::string& content) {
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (err == 0 && ::fsync(fd) != 0)
+    if (err == 0 && durable && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;

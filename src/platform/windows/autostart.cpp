@@ -1,4 +1,5 @@
 #include "platform/windows/autostart.h"
+#include "common/path_text.h"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 constexpr const wchar_t* kValueName = L"Vorsel Quibex";
 
 std::string narrow(const std::wstring& text) {
-    return std::filesystem::path(text).u8string();
+    return path_utf8(std::filesystem::path(text));
 }
 
 std::string error_text(LONG code) {

@@ -1,4 +1,5 @@
 #include "platform/windows/dpapi_token_store.h"
+#include "common/path_text.h"
 
 #include <wincrypt.h>
 #include <windows.h>
@@ -32,7 +33,7 @@ std::optional<std::string> DpapiTokenStore::load() {
         return std::nullopt;
     std::ifstream in(path_, std::ios::binary);
     if (!in)
-        throw TokenStoreError("cannot read " + path_.u8string());
+        throw TokenStoreError("cannot read " + path_utf8(path_));
     std::ostringstream text;
     text << in.rdbuf();
     std::string blob = text.str();
@@ -60,7 +61,7 @@ void DpapiTokenStore::save(const std::string& token) {
     if (token.empty()) {
         fs::remove(path_, ec);
         if (ec)
-            throw TokenStoreError("cannot remove " + path_.u8string() + ": " + ec.message());
+            throw TokenStoreError("cannot remove " + path_utf8(path_) + ": " + ec.message());
         return;
     }
     DATA_BLOB input{static_cast<DWORD>(token.size()),

@@ -69,7 +69,7 @@ void replace_file(const fs::path& from, const fs::path& to) {
     }
 }
 
-void write_file_atomically(const fs::path& target, const std::string& content) {
+void write_file_atomically(const fs::path& target, const std::string& content, bool durable) {
     std::random_device rd;
     const fs::path tmp =
         target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
@@ -80,7 +80,7 @@ void write_file_atomically(const fs::path& target, const std::string& content) {
     DWORD written = 0;
     BOOL ok = content.empty() ||
               WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    ok = ok && FlushFileBuffers(h);
+    ok = ok && (!durable || FlushFileBuffers(h));
     DWORD err = ok ? 0 : GetLastError();
     CloseHandle(h);
     std::error_code ec;

@@ -1,4 +1,5 @@
 #include "platform/windows/windows_platform_manager.h"
+#include "common/path_text.h"
 
 #include <windows.h>
 
@@ -58,18 +59,18 @@ fs::path WindowsPlatformManager::resolve_upload_path(
     const std::optional<std::string>& configured) const {
     if (configured && !trim(*configured).empty()) {
         log::info("Using configured base_path: {}", *configured);
-        return fs::u8path(trim(*configured));
+        return utf8_path(trim(*configured));
     }
     fs::path root = get_default_upload_root();
-    log::info("Using default base_path: {}", root.u8string());
+    log::info("Using default base_path: {}", path_utf8(root));
     return root;
 }
 
 fs::path WindowsPlatformManager::get_user_config_dir(bool packaged,
                                                      const std::string& app_name) const {
     fs::path root = local_app_data_root();
-    fs::path dir = packaged ? root / "Programs" / fs::u8path(trim(app_name))
-                            : root / fs::u8path(trim(app_name));
+    fs::path dir =
+        packaged ? root / "Programs" / utf8_path(trim(app_name)) : root / utf8_path(trim(app_name));
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)

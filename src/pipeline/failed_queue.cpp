@@ -1,0 +1,406 @@
+// The failed-upload queue of FileWatcher: requeue with retry markers, quarantine, orphan
+// recovery and sending quarantined files back.
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "common/constants.h"
+#include "common/path_text.h"
+#include "common/py_json.h"
+#include "common/strings.h"
+#include "common/time_format.h"
+#include "config/config_fact.h"
+#include "logging/log.h"
+#include "pipeline/file_processor.h"
+#include "pipeline/file_watcher.h"
+#include "pipeline/retry_marker.h"
+#include "platform/file_lock.h"
+#include "platform/file_moves.h"
+#include "platform/file_times.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAttemptLimit = 3;
+
+bool is_date_name(const std::string& name) {
+    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2})");
+    return std::regex_match(name, pattern);
+}
+
+std::optional<nlohmann::json> read_json(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded())
+        return std::nullopt;
+    return json;
+}
+
+std::string text_member(const nlohmann::json& json, const char* key) {
+    return json.is_object() && json.contains(key) && json[key].is_string()
+               ? json[key].get<std::string>()
+               : "";
+}
+
+// "YYYY-MM-DD HH:MM:SS[.ffffff]" in local time.
+std::optional<std::chrono::system_clock::time_point> parse_record_time(const std::string& text) {
+    const std::string whole = text.substr(0, text.find('.'));
+    auto parsed = parse_local(whole, "%Y-%m-%d %H:%M:%S");
+    if (!parsed)
+        return std::nullopt;
+    if (auto dot = text.find('.'); dot != std::string::npos) {
+        try {
+            std::string digits = text.substr(dot + 1, 6);
+            while (digits.size() < 6)
+                digits += '0';
+            *parsed += std::chrono::microseconds(std::stoll(digits));
+        } catch (const std::exception&) {
+        }
+    }
+    return parsed;
+}
+
+std::string quarantine_base(const std::string& cleaned) {
+    std::string base;
+    if (!cleaned.empty() && cleaned[0] == '.') {
+        const auto second = cleaned.find('.', 1);
+        if (second != std::string::npos)
+            base = cleaned.substr(0, second);
+    } else if (const auto first = cleaned.find('.'); first != std::string::npos) {
+        base = cleaned.substr(0, first);
+    }
+    return base.empty() ? cleaned : base;
+}
+
+}  // namespace
+
+fs::path FileWatcher::requeue_base_path() const {
+    const std::string configured = trim(config_->get("DIRECTORIES", "base_dir", ""));
+    if (!configured.empty())
+        return utf8_path(configured);
+    try {
+        return utf8_path(config_->get_base_path());
+    } catch (const std::exception&) {
+        const char* home = std::getenv("HOME");
+        return fs::path(home != nullptr ? home : ".") / "Documents" / "Vorsel";
+    }
+}
+
+fs::path FileWatcher::fallback_source_dir(const fs::path& base, const std::string& category) const {
+    std::error_code ec;
+    if (iequals(category, "tovorsel"))
+        return base / "Upload Folders" / "ToVorsel";
+    if (fs::is_directory(base / "Upload Folders" / utf8_path(category), ec)) {
+        return base / "Upload Folders" / utf8_path(category);
+    }
+    if (fs::is_directory(base / "FTPS", ec))
+        return base / "FTPS" / "Out" / utf8_path(category);
+    return base / "Upload Folders" / "ToVorsel";
+}
+
+void FileWatcher::_requeue_failed(const std::vector<FailureRecord>& failed_info) {
+    requeue_locked(failed_info);
+}
+
+void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) {
+    const fs::path base = requeue_base_path();
+    const fs::path failed_root = base / "System" / "Failed";
+    fs::create_directories(failed_root);
+    std::error_code ec;
+    const fs::path temp = fs::weakly_canonical(processor_->get_temp_dir(), ec);
+    const auto now = clock_->now();
+
+    for (const auto& [file, given_reason] : failed_info) {
+        const fs::path record_path = file.string() + ".metadata";
+        try {
+            if (!fs::exists(file, ec)) {
+                fs::remove(record_path, ec);
+                continue;
+            }
+            std::optional<fs::path> recorded_source;
+            std::optional<std::chrono::system_clock::time_point> staged_at;
+            if (fs::exists(record_path, ec)) {
+                if (auto record = read_json(record_path)) {
+                    const std::string original = text_member(*record, "original_path");
+                    if (!original.empty())
+                        recorded_source = utf8_path(original).parent_path();
+                    staged_at = parse_record_time(text_member(*record, "staged_at"));
+                }
+            }
+
+            std::string category;
+            const fs::path relative = fs::weakly_canonical(file, ec).lexically_relative(temp);
+            if (!relative.empty() && *relative.begin() != "..") {
+                std::vector<std::string> parts;
+                for (const auto& p : relative)
+                    parts.push_back(path_utf8(p));
+                if (parts.size() >= 3 && is_date_name(parts[0])) {
+                    category = parts[1];
+                } else if (parts.size() >= 2) {
+                    category = parts[0];
+                } else {
+                    category = "ToVorsel";  // a file lying loose in the staging area
+                }
+            } else {
+                category = path_utf8(file.parent_path().filename());
+            }
+
+            const std::string name = path_utf8(file.filename());
+            const int attempt = retry_attempt(name);
+            const std::string cleaned = clean_retry_marker(name);
+            const fs::path source_dir =
+                recorded_source ? *recorded_source : fallback_source_dir(base, category);
+
+            std::string reason = given_reason;
+            const bool oversized = icontains(reason, "exceeds") || icontains(reason, "too large");
+            const bool orphan_companion = reason.find("Orphan .dx_ file") != std::string::npos;
+            const auto placed = staged_at ? staged_at : file_creation_time(file);
+            const bool too_old =
+                placed &&
+                now - *placed >
+                    std::chrono::seconds(static_cast<long long>(MAX_FILE_AGE_DAYS) * 24 * 3600);
+            if (too_old)
+                reason = "File older than 10 days (skipped upload)";
+            const bool duplicate = fs::exists(source_dir / utf8_path(cleaned), ec);
+
+            if (attempt >= kAttemptLimit || oversized || orphan_companion || duplicate || too_old) {
+                if (duplicate && !oversized && !orphan_companion) {
+                    reason = "File already exists in source directory (skipping recovery)";
+                }
+                const fs::path folder =
+                    failed_root / format_local(now, "%Y-%m-%d") / utf8_path(category) /
+                    utf8_path(quarantine_base(cleaned) + "_" + time_with_micros(clock_->now()));
+                const fs::path destination = folder / utf8_path(cleaned);
+                try {
+                    fs::create_directories(folder);
+                    move_file(file, destination);
+                } catch (const std::exception& e) {
+                    log::error("Failed to move quarantined file {}: {}", file.string(), e.what());
+                    fs::remove(record_path, ec);
+                    continue;
+                }
+                nlohmann::ordered_json record;
+                record["filename"] = cleaned;
+                record["original_path"] = path_utf8(source_dir / utf8_path(cleaned));
+                record["quarantine_time"] = datetime_with_micros(clock_->now());
+                record["retry_count"] = attempt;
+                record["reason"] = reason.empty() ? "upload_failed" : reason;
+                write_file_atomically(folder / "metadata.json", dump_record(record, 2), false);
+                log::warning("Quarantined failed file after {} retries: {}", attempt,
+                             destination.string());
+            } else {
+                fs::create_directories(source_dir);
+                std::string target_name = insert_retry_marker(cleaned, attempt + 1);
+                if (fs::exists(source_dir / utf8_path(target_name), ec)) {
+                    const std::string stamp = format_local(clock_->now(), "%H-%M-%S");
+                    target_name = insert_retry_marker(cleaned, attempt + 1, stamp);
+                    // Never overwrite: a taken stamped name gets a counter in its stamp.
+                    for (int k = 1; fs::exists(source_dir / utf8_path(target_name), ec); ++k) {
+                        target_name = insert_retry_marker(cleaned, attempt + 1,
+                                                          stamp + "-" + std::to_string(k));
+                    }
+                }
+                const fs::path destination = source_dir / utf8_path(target_name);
+                try {
+                    move_file(file, destination);
+                    log::info("Requeued failed file -> {}", destination.string());
+                    processor_->_cleanup_empty_parents(file.parent_path());
+                } catch (const std::exception& e) {
+                    log::error("Failed to requeue {} -> {}: {}", file.string(),
+                               destination.string(), e.what());
+                }
+            }
+        } catch (const std::exception& e) {
+            log::error("Error in requeue loop for {}: {}", file.string(), e.what());
+        }
+        fs::remove(record_path, ec);
+    }
+    const fs::path stray = base / "Out";
+    if (fs::is_directory(stray, ec) && fs::is_empty(stray, ec)) {
+        fs::remove(stray, ec);
+        log::debug("Removed stray empty Out folder: {}", stray.string());
+    }
+}
+
+void FileWatcher::recover_orphaned_temp_files() {
+    try {
+        std::lock_guard lock(cycle_lock_);
+        const fs::path temp = processor_->get_temp_dir();
+        const auto now = clock_->now();
+        std::vector<FailureRecord> orphans;
+        std::set<fs::path> in_flight;
+        {
+            std::lock_guard in_flight_lock(in_flight_mutex_);
+            in_flight.insert(in_flight_.begin(), in_flight_.end());
+        }
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(temp, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code item_ec;
+            if (!it->is_regular_file(item_ec))
+                continue;
+            const fs::path& path = it->path();
+            if (path_utf8(path.filename()).ends_with(".metadata") || in_flight.count(path) > 0)
+                continue;
+            const auto mtime_raw = fs::last_write_time(path, item_ec);
+            if (item_ec)
+                continue;
+            const auto mtime = std::chrono::file_clock::to_sys(mtime_raw);
+            if (mtime < app_start_time_ - std::chrono::seconds(60) ||
+                mtime < now - std::chrono::seconds(3600)) {
+                orphans.push_back({path, "Recovered orphaned file from Temp folder"});
+            }
+        }
+        if (orphans.empty())
+            return;
+        log::info("Orphan Recovery: Found {} stranded files in Temp directory", orphans.size());
+        requeue_locked(orphans);
+    } catch (const std::exception& e) {
+        log::error("Error during orphaned temp file recovery: {}", e.what());
+    }
+}
+
+int FileWatcher::retry_failed_uploads() {
+    try {
+        const fs::path base = utf8_path(config_->get_base_path());
+        const fs::path failed_root = base / "System" / "Failed";
+        std::error_code ec;
+        if (!fs::is_directory(failed_root, ec))
+            return 0;
+        std::vector<fs::path> records;
+        for (auto it = fs::recursive_directory_iterator(failed_root, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().filename() == "metadata.json")
+                records.push_back(it->path());
+        }
+        std::sort(records.begin(), records.end());
+        const auto now = clock_->now();
+        const auto limit = std::chrono::hours(24) * (MAX_FILE_AGE_DAYS + 1);
+        int count = 0;
+        for (const auto& record_path : records) {
+            try {
+                auto record = read_json(record_path);
+                if (!record)
+                    continue;
+                const std::string filename = text_member(*record, "filename");
+                if (filename.empty())
+                    continue;
+
+                std::vector<std::string> parts;
+                for (const auto& p : record_path)
+                    parts.push_back(path_utf8(p));
+                const auto failed_it = std::find(parts.begin(), parts.end(), "Failed");
+                std::optional<std::string> date_part;
+                std::optional<std::string> category_part;
+                if (failed_it != parts.end() && failed_it + 1 != parts.end())
+                    date_part = *(failed_it + 1);
+                if (failed_it != parts.end() && failed_it + 1 != parts.end() &&
+                    failed_it + 2 != parts.end()) {
+                    category_part = *(failed_it + 2);
+                }
+                bool too_old = false;
+                try {
+                    std::optional<std::chrono::system_clock::time_point> since;
+                    if (date_part && is_date_name(*date_part)) {
+                        since = parse_local(*date_part + " 00:00:00", "%Y-%m-%d %H:%M:%S");
+                    } else {
+                        since = parse_record_time(text_member(*record, "quarantine_time"));
+                    }
+                    too_old = since && now - *since >= limit;
+                } catch (const std::exception& e) {
+                    log::debug("Failed age check error: {}", e.what());
+                }
+                if (too_old) {
+                    log::info("Skipping retry for {} - file/quarantine older than 10 days",
+                              filename);
+                    continue;
+                }
+                const fs::path folder = record_path.parent_path();
+                const fs::path file = folder / utf8_path(filename);
+                if (!fs::exists(file, ec))
+                    continue;
+
+                const std::string original = text_member(*record, "original_path");
+                fs::path destination;
+                if (!original.empty() && original != "Unknown") {
+                    const fs::path original_path = utf8_path(original);
+                    fs::create_directories(original_path.parent_path());
+                    destination = original_path.parent_path() /
+                                  utf8_path("retry3__" + clean_retry_marker(
+                                                             path_utf8(original_path.filename())));
+                } else {
+                    const fs::path dir =
+                        base / "Upload Folders" / utf8_path(category_part.value_or("ToVorsel"));
+                    fs::create_directories(dir);
+                    destination = dir / utf8_path("retry3__" + clean_retry_marker(filename));
+                }
+                if (fs::exists(destination, ec)) {
+                    log::info("Destination path {} already exists, skipping retry for {}",
+                              destination.string(), file.string());
+                    continue;
+                }
+                move_file(file, destination);
+                if (!is_companion_name(filename))
+                    ++count;
+                fs::remove_all(folder, ec);
+            } catch (const std::exception& e) {
+                log::error("Failed to retry specific file {}: {}", record_path.string(), e.what());
+            }
+        }
+        // Empty folders go, deepest first; the root stays.
+        std::vector<fs::path> dirs;
+        for (auto it = fs::recursive_directory_iterator(failed_root, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory())
+                dirs.push_back(it->path());
+        }
+        std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
+            return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+        });
+        for (const auto& dir : dirs) {
+            if (fs::is_empty(dir, ec))
+                fs::remove(dir, ec);
+        }
+        if (count > 0)
+            log::info("Retrying {} failed files - moved back to source", count);
+        if (refresh_menu_callback) {
+            try {
+                refresh_menu_callback();
+            } catch (...) {
+            }
+        }
+        return count;
+    } catch (const std::exception& e) {
+        log::error("Critical error in retry_failed_uploads: {}", e.what());
+        return 0;
+    }
+}
+
+int FileWatcher::get_failed_files_count() {
+    try {
+        const fs::path failed_root = utf8_path(config_->get_base_path()) / "System" / "Failed";
+        std::error_code ec;
+        if (!fs::is_directory(failed_root, ec))
+            return 0;
+        int count = 0;
+        for (auto it = fs::recursive_directory_iterator(failed_root, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file())
+                continue;
+            const std::string name = path_utf8(it->path().filename());
+            if (name != "metadata.json" && !is_companion_name(name))
+                ++count;
+        }
+        return count;
+    } catch (const std::exception& e) {
+        log::debug("Error counting failed files: {}", e.what());
+        return 0;
+    }
+}
+
+}  // namespace quibex

@@ -1,0 +1,467 @@
+#include "pipeline/file_processor.h"
+#include "common/path_text.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <system_error>
+
+#include "common/py_json.h"
+#include "common/strings.h"
+#include "common/time_format.h"
+#include "config/config_fact.h"
+#include "logging/log.h"
+#include "notifications/notification_service.h"
+#include "pipeline/retry_marker.h"
+#include "platform/file_lock.h"
+#include "platform/file_moves.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::chrono::system_clock::time_point mtime_of(const fs::path& path) {
+    return std::chrono::file_clock::to_sys(fs::last_write_time(path));
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<std::chrono::system_clock::time_point> parse_date_folder(const std::string& name) {
+    static const std::regex pattern(R"((\d{4})-(\d{2})-(\d{2}))");
+    std::smatch m;
+    if (!std::regex_match(name, m, pattern))
+        return std::nullopt;
+    const int month = std::stoi(m[2]);
+    const int day = std::stoi(m[3]);
+    const std::chrono::year_month_day ymd{std::chrono::year{std::stoi(m[1])},
+                                          std::chrono::month{unsigned(month)},
+                                          std::chrono::day{unsigned(day)}};
+    if (!ymd.ok())
+        return std::nullopt;
+    return parse_local(name + " 00:00:00", "%Y-%m-%d %H:%M:%S");
+}
+
+}  // namespace
+
+const std::vector<std::string>& builtin_allowed_extensions() {
+    static const std::vector<std::string> list{
+        "csv", "ods",  "xls",  "xlsb", "xlsm", "xlsx", "eml",  "msg", "odp", "ppt", "pptm", "pptx",
+        "doc", "docm", "docx", "htm",  "html", "mht",  "odt",  "rtf", "txt", "wpd", "wps",  "xml",
+        "xps", "pdf",  "tif",  "tiff", "bmp",  "gif",  "jpeg", "jpg", "png", "zip", "dxf"};
+    return list;
+}
+
+std::string last_extension(const std::string& filename) {
+    const auto dot = filename.rfind('.');
+    // A leading dot alone (".profile") is a hidden name, not an extension.
+    if (dot == std::string::npos || dot == 0)
+        return "";
+    return to_lower(filename.substr(dot));
+}
+
+bool is_companion_name(const std::string& filename) {
+    return to_lower(filename).ends_with(".dx_");
+}
+
+std::string free_name_in(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (!fs::exists(folder / utf8_path(name), ec))
+        return name;
+    const auto dot = name.find('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string tail = dot == std::string::npos ? "" : name.substr(dot);
+    for (int k = 1;; ++k) {
+        std::string candidate = stem + "_" + std::to_string(k) + tail;
+        if (!fs::exists(folder / utf8_path(candidate), ec))
+            return candidate;
+    }
+}
+
+FileProcessor::FileProcessor(std::shared_ptr<ConfigFact> config, std::shared_ptr<Clock> clock,
+                             BaseNotificationService* notifier)
+    : config_(std::move(config)),
+      clock_(clock ? std::move(clock) : system_clock()),
+      notifier_(notifier) {
+    try {
+        days_to_keep_backup_ =
+            static_cast<int>(config_->get_int("SETTINGS", "days_to_keep_backup"));
+    } catch (const std::exception&) {
+        days_to_keep_backup_ = 90;
+    }
+    temp_dir_name_ = config_->get("DIRECTORIES", "temp_dir_name", "temp");
+    backup_dir_name_ = config_->get("DIRECTORIES", "backup_dir_name", "backup");
+    const std::string setting = config_->get("SETTINGS", "allowed_extensions", "");
+    if (trim(setting).empty()) {
+        allowed_ = builtin_allowed_extensions();
+    } else {
+        for (const auto& entry : split(setting, ',')) {
+            std::string ext = to_lower(trim(entry));
+            while (!ext.empty() && ext.front() == '.')
+                ext.erase(0, 1);
+            if (!trim(entry).empty())
+                allowed_.push_back(ext);
+        }
+    }
+    for (const auto& ext : allowed_)
+        allowed_set_.insert("." + ext);
+}
+
+fs::path FileProcessor::base_path() const {
+    return utf8_path(config_->get_base_path());
+}
+
+fs::path FileProcessor::get_temp_dir() const {
+    fs::path dir = base_path() / "System" / utf8_path(temp_dir_name_);
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path FileProcessor::get_backup_root() const {
+    fs::path dir = base_path() / utf8_path(backup_dir_name_);
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path FileProcessor::get_unsupported_root() const {
+    fs::path dir = base_path() / "Unsupported Files";
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string FileProcessor::get_category(const fs::path& temp_file) const {
+    std::error_code ec;
+    const fs::path temp = fs::weakly_canonical(get_temp_dir(), ec);
+    const fs::path file = fs::weakly_canonical(temp_file, ec);
+    const fs::path relative = file.lexically_relative(temp);
+    if (!relative.empty() && *relative.begin() != "..") {
+        auto it = relative.begin();
+        const fs::path first = *it;
+        if (++it != relative.end())
+            return path_utf8(first);
+    }
+    return path_utf8(temp_file.parent_path().filename());
+}
+
+std::vector<fs::path> FileProcessor::_iter_source_files(const fs::path& src_dir) const {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(src_dir, ec);
+    auto it = fs::recursive_directory_iterator(src_dir,
+                                               fs::directory_options::skip_permission_denied, ec);
+    if (ec) {
+        log::debug("Scan of {} failed: {}", src_dir.string(), ec.message());
+        return files;
+    }
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            log::debug("Scan of {} failed: {}", src_dir.string(), ec.message());
+            break;
+        }
+        try {
+            const fs::path& path = it->path();
+            if (path_utf8(path.filename()).starts_with(".")) {
+                if (it->is_directory())
+                    it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_symlink() || !it->is_regular_file())
+                continue;
+            const fs::path resolved = fs::weakly_canonical(path);
+            const fs::path relative = resolved.lexically_relative(root);
+            if (relative.empty() || *relative.begin() == "..")
+                continue;
+            files.push_back(path);
+        } catch (const std::exception&) {
+            // An entry whose tests fail is passed over.
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool FileProcessor::_is_file_locked(const fs::path& file_path) const {
+    try {
+        return config_->platform_manager().is_file_locked(file_path);
+    } catch (const std::exception& e) {
+        log::debug("Platform lock test failed for {}: {}", file_path.string(), e.what());
+    }
+    std::ofstream out(file_path, std::ios::app | std::ios::binary);
+    if (!out)
+        return true;
+    out.flush();
+    return !out;
+}
+
+bool FileProcessor::_move_to_unsupported(const fs::path& file_path, const fs::path& src_dir,
+                                         const std::string& reason, const std::string& suffix) {
+    try {
+        const auto now = clock_->now();
+        const std::string cleaned = clean_retry_marker(path_utf8(file_path.filename()));
+        const fs::path folder = get_unsupported_root() / format_local(now, "%Y-%m-%d") /
+                                src_dir.filename() /
+                                utf8_path(make_perfile_folder_name(cleaned, now));
+        fs::create_directories(folder);
+        const fs::path original = fs::absolute(file_path).parent_path() / utf8_path(cleaned);
+        move_file(file_path, folder / utf8_path(cleaned));
+        nlohmann::ordered_json record;
+        record["filename"] = cleaned;
+        record["original_path"] = path_utf8(original);
+        record["move_timestamp"] = format_local(now, "%Y-%m-%d %H:%M:%S");
+        record["reason"] = reason;
+        record["extension"] = suffix;
+        write_file_atomically(folder / "metadata.json", dump_record(record, 4), false);
+        return true;
+    } catch (const std::exception& e) {
+        log::error("Failed to move file {} to unsupported: {}", file_path.string(), e.what());
+        return false;
+    }
+}
+
+std::optional<fs::path> FileProcessor::stage_one(const fs::path& file, const fs::path& src_dir) {
+    const fs::path temp = get_temp_dir();
+    fs::path target_dir = temp / src_dir.filename();
+    const fs::path relative_parent = file.parent_path().lexically_relative(src_dir);
+    if (!relative_parent.empty() && relative_parent != ".")
+        target_dir /= relative_parent;
+    fs::create_directories(target_dir);
+    const std::string name = path_utf8(file.filename());
+    const fs::path target = target_dir / utf8_path(free_name_in(target_dir, name));
+    const fs::path original =
+        fs::absolute(file).parent_path() / utf8_path(clean_retry_marker(name));
+
+    nlohmann::ordered_json record;
+    record["original_path"] = path_utf8(original);
+    record["staged_at"] = datetime_with_micros(clock_->now());
+    const fs::path record_path = target.string() + ".metadata";
+    try {
+        // The move never replaces a file; a rename that cannot work falls back to copy-and-delete.
+        move_file(file, target);
+        write_file_atomically(record_path, dump_record(record), false);
+    } catch (const std::exception& e) {
+        log::error("Failed to stage {} -> {}: {}", file.string(), target.string(), e.what());
+        return std::nullopt;
+    }
+    log::info("Staged: {} -> {}", file.string(), target.string());
+    return target;
+}
+
+std::vector<fs::path> FileProcessor::collect_ready_files(
+    const std::vector<fs::path>& upload_directories, bool skip_cutoff) {
+    get_temp_dir();
+    std::vector<fs::path> staged;
+    int skipped = 0;
+    const auto cutoff = clock_->now() - std::chrono::seconds(AGE_DELAY_SECONDS);
+    for (const auto& dir : upload_directories) {
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) {
+            log::warning("Upload directory missing: {}", dir.string());
+            continue;
+        }
+        const auto files = _iter_source_files(dir);
+        std::map<fs::path, std::set<std::string>> names_by_folder;
+        for (const auto& f : files) {
+            names_by_folder[f.parent_path()].insert(
+                to_lower(clean_retry_marker(path_utf8(f.filename()))));
+        }
+        for (const auto& file : files) {
+            if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+                continue;
+            const std::string name = path_utf8(file.filename());
+            if (name.ends_with(".tmp"))
+                continue;
+            const std::string cleaned = clean_retry_marker(name);
+            if (is_companion_name(cleaned)) {
+                const std::string partner = to_lower(cleaned.substr(0, cleaned.size() - 4));
+                if (names_by_folder[file.parent_path()].count(partner) == 0) {
+                    log::info("Moving dangling .dx_ file to Unsupported: {}", file.string());
+                    if (_move_to_unsupported(file, dir, "dangling_dx_file", ".dx_"))
+                        ++skipped;
+                    continue;
+                }
+            }
+            const std::string ext = last_extension(name);
+            if (!allowed_set_.empty() && allowed_set_.count(ext) == 0) {
+                log::info("Moving file with disallowed extension {} to Unsupported: {}", ext,
+                          file.string());
+                if (_move_to_unsupported(file, dir, "unsupported_extension", ext))
+                    ++skipped;
+                continue;
+            }
+            try {
+                if (!skip_cutoff && mtime_of(file) > cutoff)
+                    continue;
+                if (_is_file_locked(file)) {
+                    log::debug("Locked file skipped: {}", name);
+                    continue;
+                }
+                if (auto target = stage_one(file, dir))
+                    staged.push_back(*target);
+            } catch (const std::exception& e) {
+                log::error("Error staging {}: {}", file.string(), e.what());
+            }
+        }
+    }
+    if (skipped > 0)
+        notify_skipped(skipped);
+    return staged;
+}
+
+void FileProcessor::notify_skipped(int count) {
+    try {
+        std::string title = config_->translate("skipped_files_title", "Unsupported Files Skipped");
+        std::string message =
+            config_->translate("skipped_files_message", "{} file(s) skipped (unsupported format).");
+        if (auto pos = message.find("{}"); pos != std::string::npos)
+            message.replace(pos, 2, std::to_string(count));
+        BaseNotificationService& service =
+            notifier_ != nullptr ? *notifier_ : get_notification_service();
+        service.notify(title, message);
+    } catch (const std::exception& e) {
+        log::debug("Skipped-files notification failed: {}", e.what());
+    }
+}
+
+void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
+    if (uploaded_files.empty())
+        return;
+    const auto now = clock_->now();
+    const fs::path date_dir = get_backup_root() / format_local(now, "%Y-%m-%d");
+    for (const auto& file : uploaded_files) {
+        try {
+            std::error_code ec;
+            if (!fs::exists(file, ec))
+                continue;
+            const std::string cleaned = clean_retry_marker(path_utf8(file.filename()));
+            const fs::path folder = date_dir / utf8_path(get_category(file)) /
+                                    utf8_path(make_perfile_folder_name(cleaned, clock_->now()));
+            fs::create_directories(folder);
+            const fs::path destination = folder / utf8_path(cleaned);
+            try {
+                move_file(file, destination);
+            } catch (const std::exception& e) {
+                log::error("Backup move failed for {}: {}", file.string(), e.what());
+                continue;
+            }
+            if (fs::file_size(destination, ec) == 0 && !ec) {
+                log::warning("Backed up file has zero size: {}", destination.string());
+            }
+            std::string original = "Unknown";
+            const fs::path record_path = file.string() + ".metadata";
+            if (fs::exists(record_path, ec)) {
+                try {
+                    auto staging = nlohmann::json::parse(read_text(record_path));
+                    if (staging.contains("original_path") && staging["original_path"].is_string()) {
+                        original = staging["original_path"].get<std::string>();
+                    }
+                    fs::remove(record_path, ec);
+                } catch (const std::exception&) {
+                    original = "Unknown";  // an unreadable record stays where it is
+                }
+            }
+            try {
+                nlohmann::ordered_json record;
+                record["filename"] = cleaned;
+                record["original_path"] = original;
+                record["backup_timestamp"] = format_local(clock_->now(), "%Y-%m-%d %H:%M:%S");
+                record["status"] = "success";
+                write_file_atomically(folder / "metadata.json", dump_record(record, 4), false);
+            } catch (const std::exception& e) {
+                log::error("Failed to create backup metadata: {}", e.what());
+            }
+            _cleanup_empty_parents(file.parent_path());
+        } catch (const std::exception& e) {
+            log::error("Backup processing failed for {}: {}", file.string(), e.what());
+        }
+    }
+}
+
+void FileProcessor::_cleanup_empty_parents(const fs::path& start_path) const {
+    std::error_code ec;
+    const fs::path temp = fs::weakly_canonical(get_temp_dir(), ec);
+    fs::path current = start_path;
+    while (!current.empty()) {
+        const fs::path resolved = fs::weakly_canonical(current, ec);
+        if (ec || resolved == temp || resolved == resolved.root_path())
+            return;
+        // Only folders inside the staging area are ever removed.
+        const fs::path relative = resolved.lexically_relative(temp);
+        if (relative.empty() || *relative.begin() == "..")
+            return;
+        if (fs::exists(current, ec)) {
+            if (!fs::is_directory(current, ec) || !fs::is_empty(current, ec) || ec)
+                return;
+            fs::remove(current, ec);
+            if (ec)
+                return;
+        }
+        current = current.parent_path();
+    }
+}
+
+int FileProcessor::cleanup_old_backups() {
+    const auto cutoff = clock_->now() - std::chrono::hours(24) * days_to_keep_backup_;
+    int removed = 0;
+    std::error_code ec;
+    const fs::path root = get_backup_root();
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code item_ec;
+        if (!it->is_directory(item_ec))
+            continue;
+        auto date = parse_date_folder(it->path().filename().string());
+        if (!date || *date >= cutoff)
+            continue;
+        fs::remove_all(it->path(), item_ec);
+        ++removed;
+        log::info("Removed old backup folder: {}", it->path().string());
+    }
+    return removed;
+}
+
+int FileProcessor::scan_pending_files(const std::vector<fs::path>& upload_directories) {
+    int count = 0;
+    const auto cutoff = clock_->now() - std::chrono::seconds(AGE_DELAY_SECONDS);
+    for (const auto& dir : upload_directories) {
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec))
+            continue;
+        for (const auto& file : _iter_source_files(dir)) {
+            try {
+                const std::string name = path_utf8(file.filename());
+                if (name.ends_with(".tmp") || is_companion_name(name))
+                    continue;
+                if (mtime_of(file) > cutoff)
+                    continue;
+                if (_is_file_locked(file))
+                    continue;
+                ++count;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return count;
+}
+
+std::shared_ptr<FileProcessor> get_processor(const std::shared_ptr<ConfigFact>& config) {
+    static std::mutex mutex;
+    static std::map<const ConfigFact*, std::weak_ptr<FileProcessor>> processors;
+    std::lock_guard lock(mutex);
+    auto& slot = processors[config.get()];
+    if (auto existing = slot.lock())
+        return existing;
+    auto processor = std::make_shared<FileProcessor>(config);
+    slot = processor;
+    return processor;
+}
+
+}  // namespace quibex

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+
+namespace quibex {
+
+class ConfigFact;
+class BaseNotificationService;
+
+inline constexpr int AGE_DELAY_SECONDS = 60;
+
+// The built-in list of uploadable extensions (without dots).
+const std::vector<std::string>& builtin_allowed_extensions();
+
+// Takes possession of ready files (staging, with a record of where each came from), sets aside
+// what may not be uploaded, backs delivered files up in dated folders and purges old backups.
+// Every move is a rename first and a copy-and-delete where a rename fails; no existing file
+// is ever replaced. No single file's failure leaves an operation as an error.
+class FileProcessor {
+  public:
+    explicit FileProcessor(std::shared_ptr<ConfigFact> config,
+                           std::shared_ptr<Clock> clock = nullptr,
+                           BaseNotificationService* notifier = nullptr);
+
+    std::filesystem::path get_temp_dir() const;
+    std::filesystem::path get_backup_root() const;
+    std::filesystem::path get_unsupported_root() const;
+    std::string get_category(const std::filesystem::path& temp_file) const;
+
+    std::vector<std::filesystem::path> collect_ready_files(
+        const std::vector<std::filesystem::path>& upload_directories, bool skip_cutoff = false);
+    void backup_files(const std::vector<std::filesystem::path>& uploaded_files);
+    int cleanup_old_backups();
+    int scan_pending_files(const std::vector<std::filesystem::path>& upload_directories);
+
+    void _cleanup_empty_parents(const std::filesystem::path& start_path) const;
+    bool _move_to_unsupported(const std::filesystem::path& file_path,
+                              const std::filesystem::path& src_dir, const std::string& reason,
+                              const std::string& suffix);
+    std::vector<std::filesystem::path> _iter_source_files(
+        const std::filesystem::path& src_dir) const;
+    bool _is_file_locked(const std::filesystem::path& file_path) const;
+
+    const std::set<std::string>& allowed_extensions_set() const { return allowed_set_; }
+    ConfigFact& config() const { return *config_; }
+    Clock& clock() const { return *clock_; }
+
+  private:
+    std::filesystem::path base_path() const;
+    std::optional<std::filesystem::path> stage_one(const std::filesystem::path& file,
+                                                   const std::filesystem::path& src_dir);
+    void notify_skipped(int count);
+
+    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<Clock> clock_;
+    BaseNotificationService* notifier_;
+    int days_to_keep_backup_;
+    std::string temp_dir_name_;
+    std::string backup_dir_name_;
+    std::vector<std::string> allowed_;
+    std::set<std::string> allowed_set_;
+};
+
+// One processor per configuration object for the life of the process.
+std::shared_ptr<FileProcessor> get_processor(const std::shared_ptr<ConfigFact>& config);
+
+// The file's last extension, lower-cased with its dot; empty without one.
+std::string last_extension(const std::string& filename);
+// Whether the cleaned name marks a companion (".dx_" in any case).
+bool is_companion_name(const std::string& filename);
+// A name that does not exist in `folder`: the name itself, else stem_k + tail for k = 1, 2, ...
+std::string free_name_in(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace quibex

@@ -1,0 +1,400 @@
+#include "pipeline/file_watcher.h"
+
+#include "auth/auth_app.h"
+#include "common/path_text.h"
+#include "common/strings.h"
+#include "config/config_fact.h"
+#include "logging/log.h"
+#include "notifications/notification_service.h"
+#include "pipeline/file_processor.h"
+#include "pipeline/metrics.h"
+#include "pipeline/watched_directories.h"
+#include "platform/short_time.h"
+#include "update/base_update_client.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+FileWatcher::FileWatcher(std::shared_ptr<ConfigFact> config,
+                         std::shared_ptr<UploadManager> upload_manager,
+                         std::shared_ptr<Clock> clock, std::ostream& console)
+    : config_(std::move(config)),
+      upload_manager_(std::move(upload_manager)),
+      clock_(clock ? std::move(clock) : system_clock()),
+      console_(console),
+      scheduler_(clock_) {
+    processor_ = get_processor(config_);
+    app_start_time_ = clock_->now();
+    try {
+        interval_minutes_ =
+            static_cast<int>(config_->get_int("SETTINGS", "upload_interval_minutes"));
+    } catch (const std::exception&) {
+        interval_minutes_ = 1;
+    }
+    if (interval_minutes_ < 1)
+        interval_minutes_ = 1;
+    try {
+        schedule_enabled_ = config_->get_bool("SETTINGS", "schedule_enabled");
+    } catch (const std::exception&) {
+        schedule_enabled_ = true;
+    }
+    upload_directories_ = get_upload_directories(utf8_path(config_->get_base_path()),
+                                                 config_->get("DIRECTORIES", "source_dirs", ""));
+}
+
+FileWatcher::~FileWatcher() {
+    stop_watching();
+    for (auto* t : {&scheduler_thread_, &update_thread_, &recovery_thread_}) {
+        if (t->joinable())
+            t->join();
+    }
+}
+
+void FileWatcher::wake_scheduler() {
+    std::lock_guard lock(wake_mutex_);
+    wake_.notify_all();
+}
+
+void FileWatcher::register_jobs() {
+    if (schedule_enabled_) {
+        scheduler_.add_job("upload", std::chrono::minutes(interval_minutes_),
+                           [this] { scheduled_upload(); });
+    }
+    scheduler_.add_job("update-check", std::chrono::hours(24), [this] { _check_for_updates(); });
+}
+
+void FileWatcher::set_times(std::optional<std::chrono::system_clock::time_point> last,
+                            std::optional<std::chrono::system_clock::time_point> next,
+                            bool change_last) {
+    std::lock_guard lock(times_mutex_);
+    if (change_last)
+        last_upload_time_ = last;
+    next_upload_time_ = next;
+}
+
+void FileWatcher::notify_timing() {
+    if (!on_timing_changed)
+        return;
+    try {
+        on_timing_changed(get_timing_info());
+    } catch (...) {
+        // The tooltip is a nicety; its failures never reach the scheduler.
+    }
+}
+
+TimingInfo FileWatcher::get_timing_info() const {
+    std::lock_guard lock(times_mutex_);
+    TimingInfo info;
+    if (last_upload_time_)
+        info.last_upload_time = format_short_time(*last_upload_time_);
+    if (next_upload_time_)
+        info.next_upload_time = format_short_time(*next_upload_time_);
+    info.interval_minutes = interval_minutes_;
+    return info;
+}
+
+WatcherStatus FileWatcher::get_status() {
+    WatcherStatus status;
+    status.running = running_;
+    status.interval_minutes = interval_minutes_;
+    for (const auto& dir : upload_directories_)
+        status.directories.push_back(path_utf8(dir));
+    status.pending_files = processor_->scan_pending_files(upload_directories_);
+    return status;
+}
+
+void FileWatcher::start_watching() {
+    if (running_) {
+        log::warning("File watcher already running");
+        return;
+    }
+    running_ = true;
+    if (update_client) {
+        bool due = false;
+        try {
+            due = update_client->should_check_update();
+        } catch (const std::exception& e) {
+            log::debug("Update check test failed: {}", e.what());
+        }
+        if (due)
+            update_thread_ = std::thread([this] { _check_for_updates(); });
+    }
+    register_jobs();
+    scheduler_thread_ = std::thread([this] { scheduler_loop(); });
+    set_times(std::nullopt,
+              schedule_enabled_
+                  ? std::optional(clock_->now() + std::chrono::minutes(interval_minutes_))
+                  : std::nullopt,
+              false);
+    notify_timing();
+    log::info("File watcher started");
+    try {
+        recovery_thread_ = std::thread([this] { recover_orphaned_temp_files(); });
+    } catch (const std::exception& e) {
+        log::debug("Orphan recovery thread failed to start: {}", e.what());
+    }
+}
+
+void FileWatcher::scheduler_loop() {
+    while (running_) {
+        scheduler_.run_pending();
+        // Sleep until the next job falls due (at most a minute, so a changed wall clock is
+        // noticed); stop, reset and switch wake the loop at once.
+        std::unique_lock lock(wake_mutex_);
+        auto wait = 60s;
+        if (auto due = scheduler_.next_due()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::seconds>(*due - clock_->now()) + 1s;
+            wait = std::clamp<std::chrono::seconds>(left, 1s, 60s);
+        }
+        wake_.wait_for(lock, wait, [this] { return !running_; });
+    }
+}
+
+void FileWatcher::stop_watching() {
+    const bool was_running = running_.exchange(false);
+    scheduler_.clear();
+    wake_scheduler();
+    if (was_running)
+        log::info("File watcher stopped");
+}
+
+void FileWatcher::reset_schedule_timer() {
+    try {
+        scheduler_.clear();
+        register_jobs();
+        log::info("Auto-upload schedule timer reset");
+        set_times(std::nullopt,
+                  schedule_enabled_
+                      ? std::optional(clock_->now() + std::chrono::minutes(interval_minutes_))
+                      : std::nullopt,
+                  false);
+        notify_timing();
+        wake_scheduler();
+    } catch (const std::exception& e) {
+        log::debug("Schedule timer reset failed: {}", e.what());
+    }
+}
+
+void FileWatcher::set_schedule_enabled(bool enabled) {
+    schedule_enabled_ = enabled;
+    try {
+        config_->set("SETTINGS", "schedule_enabled", enabled ? "True" : "False");
+        config_->save_config();
+    } catch (const std::exception& e) {
+        log::error("Failed to save schedule_enabled to config: {}", e.what());
+    }
+    if (!running_)
+        return;
+    try {
+        scheduler_.clear();
+        scheduler_.add_job("update-check", std::chrono::hours(24),
+                           [this] { _check_for_updates(); });
+        if (enabled) {
+            scheduler_.add_job("upload", std::chrono::minutes(interval_minutes_),
+                               [this] { scheduled_upload(); });
+            set_times(std::nullopt, clock_->now() + std::chrono::minutes(interval_minutes_), false);
+            log::info("Upload schedule enabled");
+        } else {
+            set_times(std::nullopt, std::nullopt, false);
+            log::info("Upload schedule disabled");
+        }
+        notify_timing();
+        wake_scheduler();
+    } catch (const std::exception& e) {
+        log::error("Failed to update schedule in set_schedule_enabled: {}", e.what());
+    }
+}
+
+void FileWatcher::scheduled_upload() {
+    try {
+        {
+            std::lock_guard lock(times_mutex_);
+            last_upload_time_ = clock_->now();
+        }
+        run_upload_cycle(false);
+        set_times(std::nullopt, clock_->now() + std::chrono::minutes(interval_minutes_), false);
+        notify_timing();
+    } catch (const std::exception& e) {
+        log::error("Error in scheduled upload: {}", e.what());
+    }
+}
+
+std::pair<int, int> FileWatcher::manual_upload(const ProgressCallback& callback,
+                                               std::optional<int> timeout_override,
+                                               const CancelEvent* cancel_event) {
+    try {
+        auto result = run_upload_cycle(true, callback, timeout_override, cancel_event);
+        const auto now = clock_->now();
+        set_times(now, now + std::chrono::minutes(interval_minutes_), true);
+        return result;
+    } catch (const std::exception& e) {
+        log::error("Error in manual upload: {}", e.what());
+        return {0, 1};
+    }
+}
+
+std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
+                                                  const ProgressCallback& external_callback,
+                                                  std::optional<int> timeout_override,
+                                                  const CancelEvent* cancel_event) {
+    recover_orphaned_temp_files();
+    if (!auth_app) {
+        log::warning("Auth app not available for pre-upload check");
+        return {0, 0};
+    }
+    std::pair<bool, bool> validation;
+    try {
+        validation = auth_app->validate_token();
+    } catch (const std::exception& e) {
+        log::error("Network error during pre-upload check: {}", e.what());
+        return {0, 0};
+    }
+    if (!validation.first) {
+        log::warning("Upload cycle aborted - server unreachable or network error");
+        if (manual)
+            console_ << "Upload skipped - server unreachable" << std::endl;
+        return {0, 0};
+    }
+    if (config_->get("AUTH", "oauth_token", "").empty()) {
+        log::info("Upload cycle skipped - no OAuth token present");
+        if (manual)
+            console_ << "Upload skipped - not signed in" << std::endl;
+        return {0, 0};
+    }
+    if (!validation.second) {
+        log::warning("Upload cycle aborted - token invalid server-side");
+        if (manual)
+            console_ << "Upload skipped - sign-in expired" << std::endl;
+        return {0, 0};
+    }
+
+    std::vector<fs::path> staged;
+    {
+        std::lock_guard lock(cycle_lock_);
+        staged = processor_->collect_ready_files(upload_directories_, manual);
+        std::lock_guard in_flight_lock(in_flight_mutex_);
+        in_flight_.insert(staged.begin(), staged.end());
+    }
+    // Whatever happens below, these files stop being this cycle's own when it ends.
+    struct Release {
+        FileWatcher& watcher;
+        const std::vector<fs::path>& files;
+        ~Release() {
+            std::lock_guard lock(watcher.in_flight_mutex_);
+            for (const auto& f : files) {
+                auto it = watcher.in_flight_.find(f);
+                if (it != watcher.in_flight_.end())
+                    watcher.in_flight_.erase(it);
+            }
+        }
+    } release{*this, staged};
+
+    if (staged.empty()) {
+        log::info("Upload cycle: no files found");
+        return {0, 0};
+    }
+    log::info("Upload cycle: staged {} files", staged.size());
+    if (manual)
+        console_ << "Staged " << staged.size() << " file(s) for upload" << std::endl;
+
+    ProgressCallback relay;
+    if (external_callback) {
+        relay = [&external_callback](const std::string& message, int current, int total) {
+            external_callback(message, current, total);
+            log::info("Upload progress: {} ({}/{})", message, current, total);
+        };
+    }
+    const BatchResult result =
+        upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event);
+    int documents = 0;
+    for (const auto& f : result.delivered) {
+        if (!is_companion_name(path_utf8(f.filename())))
+            ++documents;
+    }
+    const int failed = static_cast<int>(result.failed.size());
+    log::info("Cycle complete - Success: {}, Failed: {}", documents, failed);
+
+    if (!result.delivered.empty())
+        processor_->backup_files(result.delivered);
+    if (!result.failed.empty()) {
+        try {
+            _requeue_failed(result.failed);
+        } catch (const std::exception& e) {
+            log::error("Failed requeue process: {}", e.what());
+        }
+    }
+    try {
+        update_metrics(utf8_path(config_->get_base_path()), documents, failed,
+                       static_cast<int>(staged.size()), clock_->now());
+    } catch (const std::exception& e) {
+        log::debug("Metrics update failed: {}", e.what());
+    }
+    try {
+        const int removed = processor_->cleanup_old_backups();
+        log::info("Backup cleanup complete. Removed {} old folders.", removed);
+    } catch (const std::exception& e) {
+        log::error("Backup cleanup failed: {}", e.what());
+    }
+    if (failed > 0 && refresh_menu_callback) {
+        try {
+            refresh_menu_callback();
+        } catch (const std::exception& e) {
+            log::debug("Menu refresh failed: {}", e.what());
+        }
+    }
+    return {documents, failed};
+}
+
+void FileWatcher::_check_for_updates() {
+    if (!update_client) {
+        log::debug("Update client not available, skipping check");
+        return;
+    }
+    try {
+        log::info("Performing scheduled update check");
+        std::optional<PendingUpdate> info = update_client->check_for_updates();
+        update_client->record_update_check();
+        if (!info) {
+            log::info("No updates available");
+            return;
+        }
+        const UpdateEvaluation evaluation = update_client->evaluate_update(info);
+        if (!evaluation.available)
+            return;
+        if (store_pending_update)
+            store_pending_update(*info);
+        if (refresh_menu_callback)
+            refresh_menu_callback();
+        if (!update_client->should_notify_update(*info))
+            return;
+        if (show_update_dialog_callback) {
+            try {
+                show_update_dialog_callback();
+            } catch (const std::exception& e) {
+                log::error("Failed to show update dialog: {}", e.what());
+            }
+        }
+        update_client->record_update_notification(*info);
+        if (notifier != nullptr) {
+            try {
+                const std::string title =
+                    evaluation.mandatory
+                        ? config_->translate("critical_update_required", "Update Available")
+                        : config_->translate("update_available_notification", "Update Available");
+                notifier->show_notification(
+                    title, "Version " + evaluation.latest_version.value_or(info->version) + " - " +
+                               evaluation.reason);
+                log::info("Update notification sent: {}", title);
+            } catch (const std::exception& e) {
+                log::error("Failed to show update notification: {}", e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        log::error("Update check failed: {}", e.what());
+    }
+}
+
+}  // namespace quibex

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/cancel_event.h"
+#include "common/clock.h"
+#include "pipeline/job_scheduler.h"
+#include "pipeline/upload_manager.h"
+
+namespace quibex {
+
+class AuthApp;
+class BaseUpdateClient;
+class BaseNotificationService;
+class ConfigFact;
+class FileProcessor;
+struct PendingUpdate;
+
+struct TimingInfo {
+    std::string last_upload_time;  // formatted, or empty
+    std::string next_upload_time;
+    int interval_minutes = 1;
+};
+
+struct WatcherStatus {
+    bool running = false;
+    int interval_minutes = 1;
+    std::vector<std::string> directories;
+    int pending_files = 0;
+};
+
+// Drives the upload pipeline: the watched directories, the upload cycle behind the
+// authentication gate, the timer, the failed-upload queue and the daily update check.
+class FileWatcher {
+  public:
+    FileWatcher(std::shared_ptr<ConfigFact> config, std::shared_ptr<UploadManager> upload_manager,
+                std::shared_ptr<Clock> clock = nullptr, std::ostream& console = std::cout);
+    ~FileWatcher();
+    FileWatcher(const FileWatcher&) = delete;
+    FileWatcher& operator=(const FileWatcher&) = delete;
+
+    void start_watching();
+    void stop_watching();
+    std::pair<int, int> manual_upload(const ProgressCallback& callback = {},
+                                      std::optional<int> timeout_override = std::nullopt,
+                                      const CancelEvent* cancel_event = nullptr);
+    std::pair<int, int> run_upload_cycle(bool manual = false,
+                                         const ProgressCallback& external_callback = {},
+                                         std::optional<int> timeout_override = std::nullopt,
+                                         const CancelEvent* cancel_event = nullptr);
+    void reset_schedule_timer();
+    void set_schedule_enabled(bool enabled);
+    bool schedule_enabled() const { return schedule_enabled_; }
+    bool running() const { return running_; }
+    TimingInfo get_timing_info() const;
+    WatcherStatus get_status();
+
+    // The failed-upload queue.
+    void _requeue_failed(const std::vector<FailureRecord>& failed_info);
+    void recover_orphaned_temp_files();
+    int retry_failed_uploads();
+    int get_failed_files_count();
+
+    // Runs the due scheduler jobs once (the scheduler thread does this; tests call it directly).
+    int run_pending_jobs() { return scheduler_.run_pending(); }
+    std::vector<std::string> job_names() const { return scheduler_.job_names(); }
+    void _check_for_updates();
+
+    const std::vector<std::filesystem::path>& upload_directories() const {
+        return upload_directories_;
+    }
+    int interval_minutes() const { return interval_minutes_; }
+
+    // Hooks, set by the application before start_watching.
+    std::shared_ptr<AuthApp> auth_app;
+    std::shared_ptr<BaseUpdateClient> update_client;
+    BaseNotificationService* notifier = nullptr;
+    std::function<void()> refresh_menu_callback;
+    std::function<void()> show_update_dialog_callback;
+    std::function<void(const PendingUpdate&)> store_pending_update;
+    std::function<void(const TimingInfo&)> on_timing_changed;
+
+  private:
+    void register_jobs();
+    void scheduled_upload();
+    void scheduler_loop();
+    void notify_timing();
+    void set_times(std::optional<std::chrono::system_clock::time_point> last,
+                   std::optional<std::chrono::system_clock::time_point> next, bool change_last);
+    std::filesystem::path requeue_base_path() const;
+    std::filesystem::path fallback_source_dir(const std::filesystem::path& base,
+                                              const std::string& category) const;
+    void requeue_locked(const std::vector<FailureRecord>& failed_info);
+    void wake_scheduler();
+
+    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<UploadManager> upload_manager_;
+    std::shared_ptr<Clock> clock_;
+    std::ostream& console_;
+    std::shared_ptr<FileProcessor> processor_;
+    std::vector<std::filesystem::path> upload_directories_;
+    int interval_minutes_ = 1;
+    std::chrono::system_clock::time_point app_start_time_;
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> schedule_enabled_{true};
+    mutable std::mutex times_mutex_;
+    std::optional<std::chrono::system_clock::time_point> last_upload_time_;
+    std::optional<std::chrono::system_clock::time_point> next_upload_time_;
+
+    std::mutex cycle_lock_;
+    // Staged by a cycle that has not yet backed them up or requeued them: orphan recovery
+    // must not take them from under it.
+    std::mutex in_flight_mutex_;
+    std::multiset<std::filesystem::path> in_flight_;
+
+    JobScheduler scheduler_;
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    std::thread scheduler_thread_;
+    std::thread update_thread_;
+    std::thread recovery_thread_;
+};
+
+}  // namespace quibex

@@ -1,0 +1,494 @@
+#include "pipeline/upload_manager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "common/constants.h"
+#include "common/path_text.h"
+#include "common/strings.h"
+#include "config/config_fact.h"
+#include "http/utils.h"
+#include "logging/log.h"
+#include "pipeline/file_processor.h"
+#include "pipeline/retry_marker.h"
+#include "platform/path_order.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr auto kConnectTimeout = std::chrono::seconds(120);
+
+bool is_companion_path(const fs::path& path) {
+    return is_companion_name(clean_retry_marker(path_utf8(path.filename())));
+}
+
+// The name of the kind of error that keeps a file from being opened, without its text.
+std::string open_error_kind(int err) {
+    switch (err) {
+        case ENOENT:
+            return "FileNotFoundError";
+        case EACCES:
+        case EPERM:
+            return "PermissionError";
+        case EISDIR:
+            return "IsADirectoryError";
+        default:
+            return "OSError";
+    }
+}
+
+// True when the body is a JSON array of exactly `count` objects whose "success" is a boolean.
+std::optional<nlohmann::json> valid_acknowledgement(const std::string& body, std::size_t count) {
+    auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_discarded() || !json.is_array() || json.size() != count)
+        return std::nullopt;
+    for (const auto& item : json) {
+        if (!item.is_object() || !item.contains("success") || !item["success"].is_boolean())
+            return std::nullopt;
+    }
+    return json;
+}
+
+}  // namespace
+
+UploadManager::UploadManager(std::shared_ptr<ConfigFact> config, RetrySleep sleep)
+    : config_(std::move(config)), sleep_(std::move(sleep)) {
+    if (!sleep_)
+        sleep_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    upload_url_ = config_->get("SETTINGS", "upload_url", "");
+    try {
+        upload_timeout_ = static_cast<int>(config_->get_int("SETTINGS", "upload_timeout"));
+    } catch (const std::exception&) {
+        upload_timeout_ = 1800;
+    }
+    try {
+        batch_size_ = static_cast<int>(config_->get_int("AUTH", "batch_size"));
+    } catch (const std::exception&) {
+        batch_size_ = 20;
+    }
+    if (batch_size_ < 1)
+        batch_size_ = 1;
+    type_default_ = config_->get("SETTINGS", "type_default").value_or("ToVorsel");
+    for (const auto& entry : split(config_->get("DIRECTORIES", "type_mapping", ""), ',')) {
+        const auto eq = entry.find('=');
+        if (eq == std::string::npos)
+            continue;
+        type_mapping_[trim(entry.substr(0, eq))] = trim(entry.substr(eq + 1));
+    }
+}
+
+std::string UploadManager::token() const {
+    return config_->get("AUTH", "oauth_token", "");
+}
+
+void UploadManager::clear_token() {
+    config_->set("AUTH", "oauth_token", "");
+    try {
+        config_->save_config();
+    } catch (const std::exception&) {
+        // The cleared token holds in memory for this run all the same.
+    }
+}
+
+std::string UploadManager::document_type(const std::string& category) const {
+    auto it = type_mapping_.find(category);
+    return it != type_mapping_.end() ? it->second : type_default_;
+}
+
+std::pair<std::vector<fs::path>, std::vector<FailureRecord>> UploadManager::_filter_dx_pairs(
+    const std::vector<fs::path>& files) const {
+    std::set<std::pair<fs::path, std::string>> keys;
+    for (const auto& f : files)
+        keys.emplace(f.parent_path(), to_lower(clean_retry_marker(path_utf8(f.filename()))));
+    std::vector<fs::path> kept;
+    std::vector<FailureRecord> failed;
+    for (const auto& f : files) {
+        const std::string cleaned = clean_retry_marker(path_utf8(f.filename()));
+        if (!is_companion_name(cleaned)) {
+            kept.push_back(f);
+            continue;
+        }
+        const std::string base = cleaned.substr(0, cleaned.size() - 4);
+        if (keys.count({f.parent_path(), to_lower(base)}) > 0) {
+            kept.push_back(f);
+            continue;
+        }
+        log::info("Skipping orphan .dx_ file: {} (pair {} missing in {})", path_utf8(f.filename()),
+                  base, path_utf8(f.parent_path().filename()));
+        failed.push_back({f, "Orphan .dx_ file: pair " + base + " missing in same folder"});
+    }
+    return {kept, failed};
+}
+
+std::vector<std::string> UploadManager::_get_relative_folder_parts(
+    const fs::path& file_path) const {
+    std::error_code ec;
+    const fs::path temp =
+        fs::weakly_canonical(utf8_path(config_->get_base_path()) / "System" /
+                                 utf8_path(config_->get("DIRECTORIES", "temp_dir_name", "temp")),
+                             ec);
+    const fs::path relative = fs::weakly_canonical(file_path, ec).lexically_relative(temp);
+    std::vector<std::string> parts;
+    if (!relative.empty() && *relative.begin() != "..") {
+        for (const auto& part : relative)
+            parts.push_back(path_utf8(part));
+    }
+    if (parts.size() >= 2) {
+        parts.pop_back();
+        return parts;
+    }
+    return {path_utf8(file_path.parent_path().filename())};
+}
+
+std::string UploadManager::_get_category(const fs::path& file_path) const {
+    return _get_relative_folder_parts(file_path).front();
+}
+
+std::string UploadManager::_get_relative_folder_path(const fs::path& file_path) const {
+    std::string joined;
+    for (const auto& part : _get_relative_folder_parts(file_path)) {
+        if (!joined.empty())
+            joined += "/";
+        joined += part;
+    }
+    return joined;
+}
+
+BatchResult UploadManager::upload_files_batch(const std::vector<fs::path>& files,
+                                              const ProgressCallback& callback,
+                                              std::optional<int> timeout_override,
+                                              const CancelEvent* cancel) {
+    BatchResult result;
+    if (files.empty())
+        return result;
+    auto [kept, orphans] = _filter_dx_pairs(files);
+    result.failed = std::move(orphans);
+    std::sort(kept.begin(), kept.end(), path_less);
+    if (kept.empty())
+        return result;
+
+    if (token().empty()) {
+        log::error("No OAuth token configured for batch upload");
+        for (const auto& f : kept)
+            result.failed.push_back({f, "No OAuth token"});
+        return result;
+    }
+    const auto read_timeout = std::chrono::seconds(timeout_override.value_or(upload_timeout_));
+
+    std::vector<Batch> batches;
+    Batch current;
+    std::uint64_t current_bytes = 0;
+    auto close_batch = [&] {
+        if (!current.files.empty())
+            batches.push_back(std::move(current));
+        current = Batch{};
+        current_bytes = 0;
+    };
+    for (const auto& f : kept) {
+        std::error_code ec;
+        std::uint64_t size = fs::file_size(f, ec);
+        if (ec)
+            size = 0;
+        const bool companion = is_companion_path(f);
+        if (size > MAX_BATCH_SIZE_BYTES) {
+            log::error("Rejecting {}: size {} bytes exceeds 25MB limit", path_utf8(f.filename()),
+                       size);
+            result.failed.push_back({f, "File exceeds maximum size limit (25MB)"});
+            continue;
+        }
+        if (!current.files.empty()) {
+            const bool documents_full = !companion && current.documents >= batch_size_;
+            const bool bytes_full = current_bytes + size > MAX_BATCH_SIZE_BYTES;
+            if (documents_full || bytes_full)
+                close_batch();
+        }
+        current.files.push_back(f);
+        current_bytes += size;
+        if (!companion)
+            ++current.documents;
+    }
+    close_batch();
+
+    const int n = static_cast<int>(batches.size());
+    for (int k = 1; k <= n; ++k) {
+        if (send_batch(batches[k - 1], k, n, batches, read_timeout, cancel, callback, result) ==
+            BatchEnd::Abort)
+            break;
+    }
+    int documents = 0;
+    for (const auto& f : result.delivered) {
+        if (!is_companion_path(f))
+            ++documents;
+    }
+    log::info("Batch upload total - Success: {}, Failed: {}", documents, result.failed.size());
+    return result;
+}
+
+UploadManager::BatchEnd UploadManager::send_batch(const Batch& batch, int k, int n,
+                                                  const std::vector<Batch>& batches,
+                                                  std::chrono::seconds read_timeout,
+                                                  const CancelEvent* cancel,
+                                                  const ProgressCallback& callback,
+                                                  BatchResult& result) {
+    auto fail_batch = [&](const Batch& b, const std::string& reason) {
+        for (const auto& f : b.files)
+            result.failed.push_back({f, reason});
+    };
+    auto fail_rest = [&](const std::string& reason) {
+        for (int later = k; later < n; ++later)
+            fail_batch(batches[later], reason);
+    };
+
+    if (cancel != nullptr && cancel->is_set()) {
+        log::info("Upload cancelled - skipping remaining {} batches", n - k + 1);
+        fail_batch(batch, "Upload cancelled");
+        fail_rest("Upload cancelled");
+        return BatchEnd::Abort;
+    }
+
+    if (callback) {
+        callback("Uploading batch " + std::to_string(k) + "/" + std::to_string(n) + " (" +
+                     std::to_string(batch.documents) + " documents)",
+                 k, n);
+    }
+
+    // Every file must open before anything is sent; the HTTP client streams them from disk.
+    for (const auto& f : batch.files) {
+        std::ifstream probe(f, std::ios::binary);
+        if (!probe) {
+            const int err = errno;
+            log::error("Cannot open upload batch: {}", open_error_kind(err));
+            fail_batch(batch, "Unable to read upload file");
+            return BatchEnd::Next;
+        }
+    }
+
+    RequestOptions options;
+    options.connect_timeout = kConnectTimeout;
+    options.read_timeout = read_timeout;
+    for (std::size_t i = 0; i < batch.files.size(); ++i) {
+        const std::string index = std::to_string(i);
+        options.form.emplace_back("Files[" + index + "].RelativeFolderPath",
+                                  _get_relative_folder_path(batch.files[i]));
+        options.form.emplace_back("files[" + index + "].Type",
+                                  document_type(_get_category(batch.files[i])));
+    }
+    for (std::size_t i = 0; i < batch.files.size(); ++i) {
+        options.files.push_back({"Files[" + std::to_string(i) + "].File", batch.files[i],
+                                 clean_retry_marker(path_utf8(batch.files[i].filename())),
+                                 "application/octet-stream"});
+    }
+    const std::string url = upload_url_ + "/api/upload/multiple";
+
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        if (cancel != nullptr && cancel->is_set()) {
+            log::info("Upload cancelled before network call");
+            fail_batch(batch, "Upload cancelled");
+            return BatchEnd::Next;
+        }
+        try {
+            options.headers = Utils::get_common_headers(config_.get());
+            options.verify = config_->requests_verify();
+            const http::Response response = Utils::logged_request("POST", url, options);
+            if (response.status == 200) {
+                auto ack = valid_acknowledgement(response.body, batch.files.size());
+                if (!ack) {
+                    log::error("Invalid upload acknowledgement; retaining all batch files");
+                    fail_batch(batch, "Invalid upload acknowledgement");
+                    return BatchEnd::Next;
+                }
+                for (std::size_t i = 0; i < batch.files.size(); ++i) {
+                    const auto& item = (*ack)[i];
+                    if (item["success"].get<bool>()) {
+                        result.delivered.push_back(batch.files[i]);
+                    } else {
+                        std::string error;
+                        if (item.contains("error") && item["error"].is_string())
+                            error = item["error"].get<std::string>();
+                        result.failed.push_back(
+                            {batch.files[i], error.empty() ? "Server rejected file" : error});
+                    }
+                }
+                return BatchEnd::Next;
+            }
+            if (response.status == 401 || response.status == 403) {
+                const std::string reason = "Auth error " + std::to_string(response.status);
+                log::error("{} - aborting further uploads", reason);
+                clear_token();
+                fail_batch(batch, reason);
+                fail_rest(reason);
+                return BatchEnd::Abort;
+            }
+            log::error("Batch {} failed HTTP {} attempt {}/3", k, response.status, attempt);
+            if (response.status >= 400 && response.status <= 499 && response.status != 429) {
+                fail_batch(batch, "HTTP " + std::to_string(response.status));
+                return BatchEnd::Next;
+            }
+            if (attempt == kAttempts) {
+                fail_batch(batch,
+                           "Max retries reached (HTTP " + std::to_string(response.status) + ")");
+                if (response.status >= 500) {
+                    log::error("Persistent server error - aborting remaining batches");
+                    fail_rest("Aborted due to server error " + std::to_string(response.status));
+                    return BatchEnd::Abort;
+                }
+                return BatchEnd::Next;
+            }
+        } catch (const http::TransportError& e) {
+            if (cancel != nullptr && cancel->is_set()) {
+                log::info("Upload cancelled during network retry");
+                fail_batch(batch, "Upload cancelled");
+                return BatchEnd::Next;
+            }
+            log::error("Network error batch {} attempt {}/3: {}", k, attempt, e.what());
+            if (attempt == kAttempts) {
+                fail_batch(batch, std::string("Network error: ") + e.what());
+                log::error("Persistent network error - aborting remaining batches");
+                fail_rest("Aborted due to network error");
+                return BatchEnd::Abort;
+            }
+        } catch (const std::exception& e) {
+            log::error("Unexpected error batch {}: {}", k, e.what());
+            fail_batch(batch, std::string("Error: ") + e.what());
+            return BatchEnd::Next;
+        }
+        sleep_(std::chrono::seconds(1 << (attempt - 1)));
+    }
+    return BatchEnd::Next;
+}
+
+std::pair<int, int> UploadManager::upload_files(const std::vector<fs::path>& files,
+                                                const ProgressCallback& callback) {
+    if (files.empty())
+        return {0, 0};
+    auto [kept, orphans] = _filter_dx_pairs(files);
+    if (kept.empty())
+        return {0, 0};
+    const int n = static_cast<int>(kept.size());
+    log::info("Starting upload of {} files (single-file path)", n);
+    int success = 0;
+    int failed = 0;
+    for (int i = 1; i <= n; ++i) {
+        const fs::path& file = kept[i - 1];
+        const std::string name = path_utf8(file.filename());
+        try {
+            if (callback)
+                callback("Uploading " + name, i, n);
+            if (_upload_single_file(file)) {
+                ++success;
+                log::info("Successfully uploaded: {}", name);
+                _handle_uploaded_file(file);
+            } else {
+                ++failed;
+                log::error("Failed to upload: {}", name);
+            }
+        } catch (const std::exception& e) {
+            ++failed;
+            log::error("Error uploading {}: {}", name, e.what());
+        }
+    }
+    log::info("Upload complete - Success: {}, Failed: {}", success, failed);
+    return {success, failed};
+}
+
+bool UploadManager::_upload_single_file(const fs::path& file_path) {
+    const std::string name = path_utf8(file_path.filename());
+    std::error_code ec;
+    const auto size = fs::file_size(file_path, ec);
+    if (ec) {
+        log::warning("Could not read the size of {}: {}", name, ec.message());
+    } else if (size > MAX_BATCH_SIZE_BYTES) {
+        log::error("Upload rejected - file too large: {} ({} bytes)", name, size);
+        return false;
+    }
+    const auto& allowed = get_processor(config_)->allowed_extensions_set();
+    const std::string ext = last_extension(name);
+    if (!allowed.empty() && allowed.count(ext) == 0) {
+        log::error("Upload rejected - extension not allowed: {} for {}", ext, path_utf8(file_path));
+        return false;
+    }
+    if (token().empty()) {
+        log::error("No OAuth token configured");
+        return false;
+    }
+    try {
+        RequestOptions options;
+        options.headers = Utils::get_common_headers(config_.get());
+        options.verify = config_->requests_verify();
+        options.connect_timeout = std::chrono::seconds(30);
+        options.read_timeout = std::chrono::seconds(upload_timeout_);
+        options.form = {{"Files[0].RelativeFolderPath", "ToVorsel"}, {"files[0].Type", "ToVorsel"}};
+        options.files = {
+            {"Files[0].File", file_path, clean_retry_marker(name), "application/octet-stream"}};
+        const auto response =
+            Utils::logged_request("POST", upload_url_ + "/api/upload/multiple", options);
+        if (response.status == 200) {
+            auto body = nlohmann::json::parse(response.body, nullptr, false);
+            if (body.is_discarded()) {
+                log::error("Network error uploading {}: {}", name, "the answer is not JSON");
+                return false;
+            }
+            return body.is_array() && body.size() == 1 && body[0].is_object() &&
+                   body[0].contains("success") && body[0]["success"] == true;
+        }
+        if (response.status == 401 || response.status == 403) {
+            log::error("Upload failed due to Token invalid or expired");
+            config_->set("AUTH", "oauth_token", "");
+            try {
+                config_->save_config();
+            } catch (const std::exception& e) {
+                log::warning("Failed to save config after clearing token: {}", e.what());
+            }
+            return false;
+        }
+        log::error("Upload failed for {}: HTTP {}", name, response.status);
+        return false;
+    } catch (const http::TransportError& e) {
+        log::error("Network error uploading {}: {}", name, e.what());
+        return false;
+    } catch (const std::exception& e) {
+        log::error("Unexpected error uploading {}: {}", name, e.what());
+        return false;
+    }
+}
+
+void UploadManager::_handle_uploaded_file(const fs::path& file_path) {
+    try {
+        get_processor(config_)->backup_files({file_path});
+    } catch (const std::exception& e) {
+        log::error("Error handling uploaded file {}: {}", path_utf8(file_path.filename()),
+                   e.what());
+    }
+}
+
+std::map<std::string, std::string> UploadManager::get_upload_stats() const {
+    return {{"upload_url", upload_url_},
+            {"timeout", std::to_string(upload_timeout_)},
+            {"batch_size", std::to_string(batch_size_)}};
+}
+
+bool UploadManager::validate_connection() const {
+    try {
+        http::Request request;
+        request.method = "HEAD";
+        request.url = upload_url_;
+        request.connect_timeout = std::chrono::seconds(30);
+        request.read_timeout = std::chrono::seconds(30);
+        request.total_timeout = std::chrono::seconds(30);
+        request.verify = true;
+        return Utils::transport()->send(request).status < 500;
+    } catch (const std::exception& e) {
+        log::error("Connection validation failed: {}", e.what());
+        return false;
+    }
+}
+
+}  // namespace quibex

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/cancel_event.h"
+
+namespace quibex {
+
+class ConfigFact;
+
+struct FailureRecord {
+    std::filesystem::path path;
+    std::string reason;
+    bool operator==(const FailureRecord&) const = default;
+};
+
+struct BatchResult {
+    std::vector<std::filesystem::path> delivered;
+    std::vector<FailureRecord> failed;
+};
+
+// callback(message, current, total)
+using ProgressCallback = std::function<void(const std::string&, int, int)>;
+// How the manager waits between attempts; tests record the waits instead.
+using RetrySleep = std::function<void(std::chrono::milliseconds)>;
+
+// Delivers staged files to the upload service in multipart batches of at most `batch_size`
+// documents and MAX_BATCH_SIZE_BYTES bytes, streamed from disk. Every file given to a run comes
+// back delivered or with exactly one failure record.
+class UploadManager {
+  public:
+    explicit UploadManager(std::shared_ptr<ConfigFact> config, RetrySleep sleep = {});
+
+    BatchResult upload_files_batch(const std::vector<std::filesystem::path>& files,
+                                   const ProgressCallback& callback = {},
+                                   std::optional<int> timeout_override = std::nullopt,
+                                   const CancelEvent* cancel_event = nullptr);
+    std::pair<int, int> upload_files(const std::vector<std::filesystem::path>& files,
+                                     const ProgressCallback& callback = {});
+    bool _upload_single_file(const std::filesystem::path& file_path);
+    void _handle_uploaded_file(const std::filesystem::path& file_path);
+
+    std::pair<std::vector<std::filesystem::path>, std::vector<FailureRecord>> _filter_dx_pairs(
+        const std::vector<std::filesystem::path>& files) const;
+    std::vector<std::string> _get_relative_folder_parts(
+        const std::filesystem::path& file_path) const;
+    std::string _get_category(const std::filesystem::path& file_path) const;
+    std::string _get_relative_folder_path(const std::filesystem::path& file_path) const;
+    std::string document_type(const std::string& category) const;
+
+    // {"upload_url", "timeout", "batch_size"}
+    std::map<std::string, std::string> get_upload_stats() const;
+    bool validate_connection() const;
+
+  private:
+    struct Batch {
+        std::vector<std::filesystem::path> files;
+        int documents = 0;
+    };
+    enum class BatchEnd { Next, Abort };
+    BatchEnd send_batch(const Batch& batch, int k, int n, const std::vector<Batch>& batches,
+                        std::chrono::seconds read_timeout, const CancelEvent* cancel,
+                        const ProgressCallback& callback, BatchResult& result);
+    std::string token() const;
+    void clear_token();
+
+    std::shared_ptr<ConfigFact> config_;
+    RetrySleep sleep_;
+    std::string upload_url_;
+    int upload_timeout_;
+    int batch_size_;
+    std::string type_default_;
+    std::map<std::string, std::string> type_mapping_;
+};
+
+}  // namespace quibex

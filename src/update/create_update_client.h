@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "config/config_fact.h"
+#include "update/base_update_client.h"
+
+namespace quibex {
+
+// The update client of this platform: a ManifestUpdateClient with the operating system's
+// signature check on Windows, nothing elsewhere (logged at info level) and nothing after a
+// failure (logged as an error).
+std::unique_ptr<BaseUpdateClient> create_update_client(std::shared_ptr<ConfigFact> config);
+
+}  // namespace quibex
