@@ -209,6 +209,8 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) 
                 try {
                     move_file(file, destination);
                     log::info("Requeued failed file -> {}", destination.string());
+                    // The record goes first, or the emptied folder would not be empty yet.
+                    fs::remove(record_path, ec);
                     processor_->_cleanup_empty_parents(file.parent_path());
                 } catch (const std::exception& e) {
                     log::error("Failed to requeue {} -> {}: {}", file.string(),

@@ -39,9 +39,10 @@ fs::path InstallerDownload::run(const std::string& source,
                                 const std::optional<std::string>& expected_checksum) const {
     if (source.empty())
         throw UpdateError(UpdateErrorKind::invalid_data, "Missing installer filename");
-    const std::string url = starts_with(source, "https://")
-                                ? source
-                                : "https://" + release_.name + "/software/" + source;
+    // The scheme in any case: the manifest's "HTTPS://" addresses are valid entries too.
+    const bool is_address = iequals(std::string_view(source).substr(0, 8), "https://");
+    const std::string url =
+        is_address ? source : "https://" + release_.name + "/software/" + source;
     // Only the release host and the installer name pattern pass; nothing is requested before.
     installer_info(url, release_.name);
     std::optional<std::string> checksum;

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "auth/auth_app.h"
+#include "common/sha256.h"
+#include "common/time_format.h"
+#include "config/config_fact.h"
+#include "pipeline/file_processor.h"
+#include "pipeline/file_watcher.h"
+#include "pipeline/retry_marker.h"
+#include "pipeline_fixture.h"
+
+namespace quibex {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class FileWatcherTest : public ::testing::Test, protected test::PipelineFixture {
+  protected:
+    void SetUp() override { make_watcher(); }
+    void make_watcher() {
+        watcher.reset();
+        watcher = std::make_unique<FileWatcher>(config.store, manager, nullptr, console);
+        watcher->auth_app = std::make_shared<AuthApp>(config.store);
+    }
+    fs::path drop(const fs::path& path, const std::string& content, int age = 120) {
+        test::write_file(path, content);
+        test::age_file(path, age);
+        return path;
+    }
+    // Every regular file below the root, by content digest, with where it lies.
+    std::multimap<std::string, fs::path> files_by_digest() const {
+        std::multimap<std::string, fs::path> out;
+        for (auto it = fs::recursive_directory_iterator(root()); it != fs::end(it); ++it) {
+            const auto name = it->path().filename().string();
+            if (!it->is_regular_file() || name == "metadata.json" || name == "metrics.json" ||
+                name.ends_with(".metadata")) {
+                continue;
+            }
+            out.emplace(sha256_file_hex(it->path()), it->path());
+        }
+        return out;
+    }
+    json failed_record(const std::string& filename) const {
+        for (auto it = fs::recursive_directory_iterator(root() / "System" / "Failed");
+             it != fs::end(it); ++it) {
+            if (it->path().filename() != "metadata.json")
+                continue;
+            auto record = json::parse(test::read_file(it->path()));
+            if (record["filename"] == filename)
+                return record;
+        }
+        return nullptr;
+    }
+    std::ostringstream console;
+    std::unique_ptr<FileWatcher> watcher;
+};
+
+TEST_F(FileWatcherTest, DroppedFilesReachTheServiceAndTheBackupTree) {
+    config.store->set("SETTINGS", "allowed_extensions", "pdf,txt,dx_");
+    // Settings are read when the shared processor is made; this store has none yet.
+    make_watcher();
+    std::map<std::string, std::string> digests;
+    for (const auto& [folder, name] :
+         std::vector<std::pair<std::string, std::string>>{{"ToVorsel", "a.pdf"},
+                                                          {"ToVorsel", "a.pdf.dx_"},
+                                                          {"Distribution", "b.txt"},
+                                                          {"Distribution", "b.txt.dx_"},
+                                                          {"ToVorsel", "sub/c.pdf"},
+                                                          {"ToVorsel", "retry1__d.pdf"}}) {
+        const auto path = drop(uploads(folder) / name, "content of " + name);
+        digests[clean_retry_marker(path.filename().string())] = sha256_file_hex(path);
+    }
+    server.reject("b.txt.dx_", "Checksum mismatch");
+
+    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(4, 1))
+        << "documents only; the failed companion counts";
+
+    std::map<std::string, std::string> received;
+    for (const auto& r : server.received())
+        received[r["file_name"]] = r["sha256"];
+    EXPECT_EQ(received.size(), 5u);
+    for (const auto& [name, digest] : received)
+        EXPECT_EQ(digest, digests[name]) << name;
+
+    const auto metrics = json::parse(test::read_file(root() / "System" / "metrics.json"));
+    EXPECT_EQ(metrics["success_last_cycle"], 4);
+    EXPECT_EQ(metrics["failed_last_cycle"], 1);
+    EXPECT_EQ(metrics["staged_last_cycle"], 6);
+    EXPECT_EQ(metrics["total_uploaded"], 4);
+
+    const auto today = format_local(std::chrono::system_clock::now(), "%Y-%m-%d");
+    int backed_up = 0;
+    for (auto it = fs::recursive_directory_iterator(root() / "backup" / today); it != fs::end(it);
+         ++it) {
+        if (it->path().filename() != "metadata.json")
+            continue;
+        auto record = json::parse(test::read_file(it->path()));
+        const fs::path file = it->path().parent_path() / record["filename"].get<std::string>();
+        EXPECT_EQ(sha256_file_hex(file), digests[record["filename"]]);
+        EXPECT_NE(record["original_path"], "Unknown");
+        ++backed_up;
+    }
+    EXPECT_EQ(backed_up, 5);
+    EXPECT_TRUE(fs::exists(uploads("Distribution") / "retry1__b.txt.dx_"))
+        << "the failed companion is requeued";
+    EXPECT_FALSE(fs::exists(root() / "Unsupported Files"));
+    std::string left;
+    for (auto it = fs::recursive_directory_iterator(temp()); it != fs::end(it); ++it)
+        left += it->path().string() + "\n";
+    EXPECT_TRUE(left.empty()) << "nothing is left behind in the staging area:\n" << left;
+
+    // Its partner is delivered now: the returned companion is dangling and is set aside.
+    EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 0));
+    EXPECT_TRUE(fs::exists(root() / "Unsupported Files"));
+}
+
+TEST_F(FileWatcherTest, AFileThatKeepsFailingIsQuarantinedAfterThreeReturns) {
+    server.reject("*report*", "Rejected by policy");
+    drop(uploads() / "report.pdf", "report");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+        EXPECT_TRUE(fs::exists(uploads() / ("retry" + std::to_string(attempt) + "__report.pdf")))
+            << attempt;
+    }
+    EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+    const auto record = failed_record("report.pdf");
+    ASSERT_FALSE(record.is_null());
+    EXPECT_EQ(record["retry_count"], 3);
+    EXPECT_EQ(record["reason"], "Rejected by policy");
+    EXPECT_EQ(record["original_path"], (uploads() / "report.pdf").string());
+    EXPECT_EQ(watcher->get_failed_files_count(), 1);
+
+    // Sent back for one more attempt, it is quarantined again at its next failure.
+    EXPECT_EQ(watcher->retry_failed_uploads(), 1);
+    EXPECT_TRUE(fs::exists(uploads() / "retry3__report.pdf"));
+    EXPECT_EQ(watcher->get_failed_files_count(), 0);
+    EXPECT_TRUE(fs::is_empty(root() / "System" / "Failed"));
+    watcher->manual_upload();
+    EXPECT_EQ(watcher->get_failed_files_count(), 1);
+}
+
+TEST_F(FileWatcherTest, RequeueQuarantineRules) {
+    struct Case {
+        std::string name;
+        std::string reason;
+        std::function<void()> before;
+        std::string expected_in_source;  // empty: quarantined
+        std::string quarantine_reason;
+    };
+    const std::vector<Case> cases = {
+        {"a.pdf", "Max retries reached (HTTP 503)", [] {}, "retry1__a.pdf", ""},
+        {"b.pdf", "File exceeds maximum size limit (25MB)", [] {}, "",
+         "File exceeds maximum size limit (25MB)"},
+        {"c.pdf.dx_", "Orphan .dx_ file: pair c.pdf missing in same folder", [] {}, "",
+         "Orphan .dx_ file: pair c.pdf missing in same folder"},
+        {"d.pdf", "HTTP 400", [&] { drop(uploads() / "d.pdf", "newer copy", 1); }, "",
+         "File already exists in source directory (skipping recovery)"},
+        {"e.pdf", "", [&] { drop(uploads() / "e.pdf", "newer copy", 1); }, "",
+         "File already exists in source directory (skipping recovery)"},
+    };
+    for (const auto& c : cases) {
+        const std::string content = "failing " + c.name;
+        // Staged as staging leaves a file: beside it, the record of where it came from.
+        const std::vector<fs::path> staged{temp() / "ToVorsel" / c.name};
+        test::write_file(staged[0], content);
+        test::write_file(staged[0].string() + ".metadata",
+                         json{{"original_path", (uploads() / c.name).string()},
+                              {"staged_at", "2099-01-01 00:00:00.000000"}}
+                             .dump());
+        c.before();
+        watcher->_requeue_failed({{staged[0], c.reason}});
+        EXPECT_FALSE(fs::exists(staged[0])) << c.name;
+        EXPECT_FALSE(fs::exists(staged[0].string() + ".metadata")) << c.name;
+        if (!c.expected_in_source.empty()) {
+            EXPECT_EQ(test::read_file(uploads() / c.expected_in_source), content) << c.name;
+        } else {
+            const auto record = failed_record(c.name);
+            ASSERT_FALSE(record.is_null()) << c.name;
+            EXPECT_EQ(record["reason"], c.quarantine_reason) << c.name;
+            EXPECT_EQ(record["retry_count"], 0);
+        }
+    }
+
+    // A taken retry name gets a time stamp, and a taken stamped name is never overwritten.
+    drop(uploads() / "retry1__f.pdf", "older attempt");
+    const fs::path f = temp() / "ToVorsel" / "f.pdf";
+    test::write_file(f, "this attempt");
+    watcher->_requeue_failed({{f, "HTTP 500"}});
+    int stamped = 0;
+    for (const auto& entry : fs::directory_iterator(uploads())) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("retry1_") && name.ends_with("__f.pdf") && name != "retry1__f.pdf")
+            ++stamped;
+    }
+    EXPECT_EQ(stamped, 1);
+    EXPECT_EQ(test::read_file(uploads() / "retry1__f.pdf"), "older attempt");
+}
+
+TEST_F(FileWatcherTest, OrphanRecovery) {
+    auto recent = staged("ToVorsel/recent.pdf");
+    test::age_file(recent, 30);  // newer than the watcher's start minus 60 s
+    auto stranded = staged("ToVorsel/stranded.pdf");
+    test::age_file(stranded, 2 * 3600);
+    auto ancient = staged("Scans/ancient.pdf");
+    test::age_file(ancient, 2 * 3600);
+    const auto eleven_days_ago = std::chrono::system_clock::now() - std::chrono::hours(24 * 11);
+    test::write_file(ancient.string() + ".metadata",
+                     R"({"original_path": ")" + (uploads("Scans") / "ancient.pdf").string() +
+                         R"(", "staged_at": ")" +
+                         format_local(eleven_days_ago, "%Y-%m-%d %H:%M:%S") + R"(.123456"})");
+
+    watcher->recover_orphaned_temp_files();
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(uploads() / "retry1__stranded.pdf"));
+    const auto record = failed_record("ancient.pdf");
+    ASSERT_FALSE(record.is_null());
+    EXPECT_EQ(record["reason"], "File older than 10 days (skipped upload)");
+    EXPECT_EQ(record["original_path"], (uploads("Scans") / "ancient.pdf").string());
+}
+
+TEST_F(FileWatcherTest, RecoveryNeverTakesAFileAnotherCycleIsUploading) {
+    drop(uploads() / "slow.pdf", "slow");
+    server.script("upload", json::array({{{"delay_ms", 1500}}}));
+    std::pair<int, int> result;
+    std::thread cycle([&] { result = watcher->manual_upload(); });
+    // Wait until the file sits in the staging area, then let recovery run beside the upload.
+    for (int i = 0; i < 200 && !fs::exists(temp() / "ToVorsel" / "slow.pdf"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    watcher->recover_orphaned_temp_files();
+    cycle.join();
+    EXPECT_EQ(result, std::make_pair(1, 0));
+    EXPECT_FALSE(fs::exists(uploads() / "retry1__slow.pdf"));
+    EXPECT_EQ(server.received().size(), 1u);
+}
+
+TEST_F(FileWatcherTest, RetryFailedUploadsHonoursTheElevenDayRule) {
+    const auto now = std::chrono::system_clock::now();
+    auto quarantine = [&](int days_ago, const std::string& name, const std::string& original) {
+        const fs::path folder = root() / "System" / "Failed" /
+                                format_local(now - std::chrono::hours(24 * days_ago), "%Y-%m-%d") /
+                                "Scans" / (name + "_10-00-00_000000");
+        test::write_file(folder / name, name);
+        json record = {{"filename", name}, {"original_path", original}, {"retry_count", 3}};
+        test::write_file(folder / "metadata.json", record.dump());
+    };
+    quarantine(10, "a.pdf", (uploads("Scans") / "a.pdf").string());
+    quarantine(10, "a.pdf.dx_", (uploads("Scans") / "a.pdf.dx_").string());
+    quarantine(12, "old.pdf", (uploads("Scans") / "old.pdf").string());
+    quarantine(1, "loose.pdf", "Unknown");
+    EXPECT_EQ(watcher->get_failed_files_count(), 3);
+    EXPECT_EQ(watcher->retry_failed_uploads(), 2) << "a pair counts once";
+    EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__a.pdf"));
+    EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__a.pdf.dx_"));
+    EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__loose.pdf"))
+        << "category from the Failed tree";
+    EXPECT_EQ(watcher->get_failed_files_count(), 1) << "the 12-day-old file stays";
+}
+
+TEST_F(FileWatcherTest, SignedOutOrUnreachableCyclesLeaveFilesAlone) {
+    drop(uploads() / "wait.pdf", "wait");
+    config.store->set("AUTH", "oauth_token", "");
+    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(0, 0));
+    config.store->set("SETTINGS", "upload_url", "http://127.0.0.1:1/uploadservicetest");
+    config.store->set("AUTH", "oauth_token", "t");
+    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(0, 0));
+    EXPECT_TRUE(fs::exists(uploads() / "wait.pdf"));
+    EXPECT_FALSE(fs::exists(root() / "System" / "metrics.json"));
+}
+
+TEST_F(FileWatcherTest, UploadRootNamedFtps) {
+    const fs::path ftps = tmp.path() / "site" / "FTPS";
+    config.store->set("DIRECTORIES", "base_dir", ftps.string());
+    make_watcher();
+    drop(tmp.path() / "site" / "Upload Folders" / "ToVorsel" / "x.pdf", "x");
+    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(1, 0));
+    EXPECT_TRUE(fs::exists(ftps / "System" / "metrics.json"));
+    EXPECT_TRUE(fs::is_directory(ftps / "backup"));
+}
+
+TEST_F(FileWatcherTest, TimerSwitchAndJobs) {
+    watcher->start_watching();
+    EXPECT_EQ(watcher->job_names(), (std::vector<std::string>{"upload", "update-check"}));
+    EXPECT_FALSE(watcher->get_timing_info().next_upload_time.empty());
+    watcher->set_schedule_enabled(false);
+    EXPECT_EQ(watcher->job_names(), (std::vector<std::string>{"update-check"}));
+    EXPECT_TRUE(watcher->get_timing_info().next_upload_time.empty());
+    EXPECT_EQ(config.store->get("SETTINGS", "schedule_enabled", ""), "False");
+    watcher->set_schedule_enabled(true);
+    EXPECT_EQ(watcher->job_names().size(), 2u);
+    watcher->stop_watching();
+    EXPECT_TRUE(watcher->job_names().empty());
+}
+
+}  // namespace
+}  // namespace quibex

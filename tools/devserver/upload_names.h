@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quibex::devserver {
+
+// Why a relative folder path sent with an upload may not be used below the received folder,
+// or none when it is safe: '/'-separated names, none empty, "." or "..", no backslash, not
+// absolute, no control characters.
+std::optional<std::string> relative_folder_problem(std::string_view path);
+
+// Why a file name sent with an upload may not be used, or none when it is safe: one non-empty
+// name, not "." or "..", without '/', '\' or control characters.
+std::optional<std::string> file_name_problem(std::string_view name);
+
+}  // namespace quibex::devserver
