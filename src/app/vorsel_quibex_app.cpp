@@ -202,6 +202,11 @@ void VorselQuibexApp::run() {
 }
 
 int VorselQuibexApp::run_headless() {
+    // Without a tray there is no sign-in window whose end triggers a reload: a sign-in made
+    // from another terminal is picked up by reloading before each cycle while signed out.
+    file_watcher_->before_auth_check = [config = config_manager_] {
+        if (config->get("AUTH", "oauth_token", "").empty()) config->load_config();
+    };
     print_startup_summary();
     report_connection();
     const auto dirs = file_watcher_->upload_directories();

@@ -247,6 +247,7 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
     }
     std::pair<bool, bool> validation;
     try {
+        if (before_auth_check) before_auth_check();
         validation = auth_app->validate_token();
     } catch (const std::exception& e) {
         log::error("Network error during pre-upload check: {}", e.what());

@@ -91,6 +91,9 @@ class FileWatcher {
     std::function<void()> show_update_dialog_callback;
     std::function<void(const PendingUpdate&)> store_pending_update;
     std::function<void(const TimingInfo&)> on_timing_changed;
+    // Called before the authentication gate of every cycle (the headless client reloads the
+    // configuration there while signed out, to see a sign-in made by another process).
+    std::function<void()> before_auth_check;
 
   private:
     void register_jobs();

@@ -272,6 +272,29 @@ TEST_F(FileWatcherTest, SignedOutOrUnreachableCyclesLeaveFilesAlone) {
     EXPECT_FALSE(fs::exists(root() / "System" / "metrics.json"));
 }
 
+TEST_F(FileWatcherTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
+    drop(uploads() / "later.pdf", "later");
+    config.store->set("AUTH", "oauth_token", "");
+    config.store->save_config();
+    watcher->before_auth_check = [store = config.store] {
+        if (store->get("AUTH", "oauth_token", "").empty()) store->load_config();
+    };
+    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(0, 0));
+
+    // Another process (a second store on the same files and protected storage) signs in.
+    ConfigOptions other;
+    other.platform_manager = config.platform;
+    other.token_store = config.tokens;
+    other.config_file = tmp.path() / "cfg" / "core" / "config.ini";
+    other.packaged = true;
+    other.getenv = [](const std::string&) { return std::nullopt; };
+    ConfigFact sign_in_process(other);
+    sign_in_process.set("AUTH", "oauth_token", server.create_token());
+    sign_in_process.save_config();
+
+    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(1, 0));
+}
+
 TEST_F(FileWatcherTest, UploadRootNamedFtps) {
     const fs::path ftps = tmp.path() / "site" / "FTPS";
     config.store->set("DIRECTORIES", "base_dir", ftps.string());
