@@ -247,29 +247,35 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
     }
     std::pair<bool, bool> validation;
     try {
-        if (before_auth_check) before_auth_check();
+        if (before_auth_check)
+            before_auth_check();
         validation = auth_app->validate_token();
     } catch (const std::exception& e) {
         log::error("Network error during pre-upload check: {}", e.what());
         return {0, 0};
     }
-    if (!validation.first) {
-        log::warning("Upload cycle aborted - server unreachable or network error");
+    // The gate ends a cycle quietly; a manual cycle also says why on the console.
+    auto skipped = [&](bool warning, const char* line, const char* console_line) {
+        if (warning) {
+            log::warning("{}", line);
+        } else {
+            log::info("{}", line);
+        }
         if (manual)
-            console_ << "Upload skipped - server unreachable" << std::endl;
-        return {0, 0};
+            console_ << console_line << std::endl;
+        return std::make_pair(0, 0);
+    };
+    if (!validation.first) {
+        return skipped(true, "Upload cycle aborted - server unreachable or network error",
+                       "Upload skipped - server unreachable");
     }
     if (config_->get("AUTH", "oauth_token", "").empty()) {
-        log::info("Upload cycle skipped - no OAuth token present");
-        if (manual)
-            console_ << "Upload skipped - not signed in" << std::endl;
-        return {0, 0};
+        return skipped(false, "Upload cycle skipped - no OAuth token present",
+                       "Upload skipped - not signed in");
     }
     if (!validation.second) {
-        log::warning("Upload cycle aborted - token invalid server-side");
-        if (manual)
-            console_ << "Upload skipped - sign-in expired" << std::endl;
-        return {0, 0};
+        return skipped(true, "Upload cycle aborted - token invalid server-side",
+                       "Upload skipped - sign-in expired");
     }
 
     std::vector<fs::path> staged;
