@@ -45,19 +45,32 @@ std::string open_error_kind(int err) {
     }
 }
 
-// True when the body is a JSON array of exactly `count` objects whose "success" is a boolean.
-std::optional<nlohmann::json> valid_acknowledgement(const std::string& body, std::size_t count) {
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_array() || json.size() != count)
+}  // namespace
+
+std::optional<BatchResult> judge_acknowledgement(const std::string& body,
+                                                 const std::vector<fs::path>& files) {
+    // A JSON array of exactly one object per file, each with a boolean "success".
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_discarded() || !json.is_array() || json.size() != files.size())
         return std::nullopt;
     for (const auto& item : json) {
         if (!item.is_object() || !item.contains("success") || !item["success"].is_boolean())
             return std::nullopt;
     }
-    return json;
+    BatchResult outcome;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& item = json[i];
+        if (item["success"].get<bool>()) {
+            outcome.delivered.push_back(files[i]);
+            continue;
+        }
+        std::string error;
+        if (item.contains("error") && item["error"].is_string())
+            error = item["error"].get<std::string>();
+        outcome.failed.push_back({files[i], error.empty() ? "Server rejected file" : error});
+    }
+    return outcome;
 }
-
-}  // namespace
 
 UploadManager::UploadManager(std::shared_ptr<ConfigFact> config, RetrySleep sleep)
     : config_(std::move(config)), sleep_(std::move(sleep)) {
@@ -299,24 +312,16 @@ UploadManager::BatchEnd UploadManager::send_batch(const Batch& batch, int k, int
             options.verify = config_->requests_verify();
             const http::Response response = Utils::logged_request("POST", url, options);
             if (response.status == 200) {
-                auto ack = valid_acknowledgement(response.body, batch.files.size());
-                if (!ack) {
+                auto outcome = judge_acknowledgement(response.body, batch.files);
+                if (!outcome) {
                     log::error("Invalid upload acknowledgement; retaining all batch files");
                     fail_batch(batch, "Invalid upload acknowledgement");
                     return BatchEnd::Next;
                 }
-                for (std::size_t i = 0; i < batch.files.size(); ++i) {
-                    const auto& item = (*ack)[i];
-                    if (item["success"].get<bool>()) {
-                        result.delivered.push_back(batch.files[i]);
-                    } else {
-                        std::string error;
-                        if (item.contains("error") && item["error"].is_string())
-                            error = item["error"].get<std::string>();
-                        result.failed.push_back(
-                            {batch.files[i], error.empty() ? "Server rejected file" : error});
-                    }
-                }
+                result.delivered.insert(result.delivered.end(), outcome->delivered.begin(),
+                                        outcome->delivered.end());
+                result.failed.insert(result.failed.end(), outcome->failed.begin(),
+                                     outcome->failed.end());
                 return BatchEnd::Next;
             }
             if (response.status == 401 || response.status == 403) {
@@ -409,7 +414,9 @@ bool UploadManager::_upload_single_file(const fs::path& file_path) {
         log::error("Upload rejected - file too large: {} ({} bytes)", name, size);
         return false;
     }
-    const auto& allowed = get_processor(config_)->allowed_extensions_set();
+    // Keep the processor alive while its set is read: it may be the only reference.
+    const auto processor = get_processor(config_);
+    const auto& allowed = processor->allowed_extensions_set();
     const std::string ext = last_extension(name);
     if (!allowed.empty() && allowed.count(ext) == 0) {
         log::error("Upload rejected - extension not allowed: {} for {}", ext, path_utf8(file_path));

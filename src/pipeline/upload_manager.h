@@ -27,6 +27,12 @@ struct BatchResult {
     std::vector<FailureRecord> failed;
 };
 
+// The outcome of a status-200 answer to a batch: every file of `files` delivered or failed with
+// the service's reason, in batch order; nothing when the body is not an acknowledgement of
+// exactly this batch (then every file of the batch is retained).
+std::optional<BatchResult> judge_acknowledgement(const std::string& body,
+                                                 const std::vector<std::filesystem::path>& files);
+
 // callback(message, current, total)
 using ProgressCallback = std::function<void(const std::string&, int, int)>;
 // How the manager waits between attempts; tests record the waits instead.

@@ -109,8 +109,9 @@ TEST_F(ReleaseHost, StreamsAnInstallerLargerThanOneGibibyteFromDisk) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.downloaded, static_cast<std::uint64_t>(size));
-    // Serving from memory would need the whole gibibyte at once.
-    EXPECT_LT(peak_resident_kib(server.pid()), 256 * 1024);
+    // Serving from memory would need the whole gibibyte at once; the bound leaves room for a
+    // sanitizer build's shadow memory.
+    EXPECT_LT(peak_resident_kib(server.pid()), 512 * 1024);
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ TEST_F(LoggedRequestTest, EveryStatusIsReturnedAndLoggedWithoutSecrets) {
                         "/api/auth/validate -> 500 in "),
               std::string::npos)
         << text;
-    for (const char* secret :
-         {"SECRET", "user", "pass", "frag", std::to_string(server.port()).c_str()}) {
+    const std::vector<std::string> secrets{"SECRET", "user", "pass", "frag",
+                                           std::to_string(server.port())};
+    for (const auto& secret : secrets) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << " leaked into: " << text;
     }
 }
