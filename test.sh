@@ -22,4 +22,6 @@ run_suite build -DCMAKE_BUILD_TYPE=Debug
 if [[ $quick -eq 0 ]]; then
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQUIBEX_SANITIZE=ON
 fi
+# Short libFuzzer runs (a few seconds per target) in build-fuzz/; see fuzz/README.md.
+if [[ $quick -eq 0 ]]; then fuzz/run.sh; fi
 echo "test.sh: all tests passed"

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/path_text.h"
 #include "common/strings.h"
 
 namespace quibex {
@@ -240,7 +241,8 @@ bool IniDocument::operator==(const IniDocument& other) const {
 }
 
 IniDocument IniDocument::read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // The text is UTF-8; a narrow-string open would read it in the ANSI code page on Windows.
+    std::ifstream in(utf8_path(path), std::ios::binary);
     if (!in)
         throw IniError(path + ": cannot be read");
     std::ostringstream text;

@@ -5,12 +5,6 @@
 #include "common/sha256.h"
 #include "platform/network_node.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace quibex {
 
 namespace {
@@ -25,13 +19,6 @@ std::uint64_t random_node() {
     return node;
 }
 
-std::string host_name() {
-    char buffer[256] = {0};
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
-        return "localhost";
-    return buffer;
-}
-
 }  // namespace
 
 std::string device_id_for_node(std::uint64_t node) {
@@ -43,7 +30,7 @@ std::string get_device_id() {
         auto node = platform::hardware_node();
         return device_id_for_node(node ? *node : random_node());
     } catch (const std::exception&) {
-        return sha256_hex(host_name());
+        return sha256_hex(platform::host_name());
     }
 }
 

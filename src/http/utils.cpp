@@ -103,9 +103,10 @@ http::Response Utils::logged_request(const std::string& method, const std::strin
     request.method = upper;
     request.url = url;
     request.headers = get_common_headers(config().get());
-    for (const auto& [name, value] : options.headers) {
-        std::erase_if(request.headers, [&](const auto& h) { return iequals(h.first, name); });
-        request.headers.emplace_back(name, value);
+    for (const auto& header : options.headers) {
+        std::erase_if(request.headers,
+                      [&](const auto& h) { return iequals(h.first, header.first); });
+        request.headers.push_back(header);
     }
     request.query = options.query;
     request.form = options.form;

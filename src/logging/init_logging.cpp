@@ -74,7 +74,9 @@ fs::path init_logging(const ConfigFact* store, const Clock& clock) {
 
     std::shared_ptr<spdlog::sinks::sink> file_sink;
     try {
-        file_sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
+        // The native form: UTF-16 on Windows, where the Windows build has spdlog take wide
+        // file names, so that a user folder with any name works.
+        file_sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), false);
     } catch (const std::exception&) {
         file_sink.reset();  // go on without a file
     }

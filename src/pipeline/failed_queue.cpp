@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_moves.h"
 #include "platform/file_times.h"
+#include "platform/home_folder.h"
 
 namespace quibex {
 
@@ -86,8 +87,8 @@ fs::path FileWatcher::requeue_base_path() const {
     try {
         return utf8_path(config_->get_base_path());
     } catch (const std::exception&) {
-        const char* home = std::getenv("HOME");
-        return fs::path(home != nullptr ? home : ".") / "Documents" / "Vorsel";
+        const fs::path home = platform::home_folder();
+        return (home.empty() ? fs::path(".") : home) / "Documents" / "Vorsel";
     }
 }
 
@@ -241,13 +242,31 @@ void FileWatcher::recover_orphaned_temp_files() {
             in_flight.insert(in_flight_.begin(), in_flight_.end());
         }
         std::error_code ec;
+        // Left behind by a crash: the temporary file of a record that was being written, and a
+        // record whose file had already moved on to the backup tree or back to its folder.
+        std::vector<fs::path> leftovers;
         for (auto it = fs::recursive_directory_iterator(temp, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             std::error_code item_ec;
             if (!it->is_regular_file(item_ec))
                 continue;
             const fs::path& path = it->path();
-            if (path_utf8(path.filename()).ends_with(".metadata") || in_flight.count(path) > 0)
+            const std::string name = path_utf8(path.filename());
+            // Staging never takes a hidden file, and records are only written under the cycle
+            // lock held here, so a hidden temporary file is no document and no longer in use.
+            if (name.starts_with(".")) {
+                if (name.find(".tmp-") != std::string::npos)
+                    leftovers.push_back(path);
+                continue;
+            }
+            if (name.ends_with(".metadata")) {
+                const fs::path partner =
+                    path.parent_path() / utf8_path(name.substr(0, name.size() - 9));
+                if (in_flight.count(partner) == 0 && !fs::exists(partner, item_ec) && !item_ec)
+                    leftovers.push_back(path);
+                continue;
+            }
+            if (in_flight.count(path) > 0)
                 continue;
             const auto mtime_raw = fs::last_write_time(path, item_ec);
             if (item_ec)
@@ -256,6 +275,13 @@ void FileWatcher::recover_orphaned_temp_files() {
             if (mtime < app_start_time_ - std::chrono::seconds(60) ||
                 mtime < now - std::chrono::seconds(3600)) {
                 orphans.push_back({path, "Recovered orphaned file from Temp folder"});
+            }
+        }
+        for (const auto& leftover : leftovers) {
+            std::error_code remove_ec;
+            if (fs::remove(leftover, remove_ec)) {
+                log::info("Removed leftover from an interrupted run: {}", leftover.string());
+                processor_->_cleanup_empty_parents(leftover.parent_path());
             }
         }
         if (orphans.empty())

@@ -156,7 +156,6 @@ std::string FileProcessor::get_category(const fs::path& temp_file) const {
 std::vector<fs::path> FileProcessor::_iter_source_files(const fs::path& src_dir) const {
     std::vector<fs::path> files;
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(src_dir, ec);
     auto it = fs::recursive_directory_iterator(src_dir,
                                                fs::directory_options::skip_permission_denied, ec);
     if (ec) {
@@ -175,11 +174,10 @@ std::vector<fs::path> FileProcessor::_iter_source_files(const fs::path& src_dir)
                     it.disable_recursion_pending();
                 continue;
             }
+            // The walk does not follow links to directories, so a regular file that is no link
+            // itself lies inside the watched directory also once paths are resolved; resolving
+            // each one would cost a dozen system calls per file.
             if (it->is_symlink() || !it->is_regular_file())
-                continue;
-            const fs::path resolved = fs::weakly_canonical(path);
-            const fs::path relative = resolved.lexically_relative(root);
-            if (relative.empty() || *relative.begin() == "..")
                 continue;
             files.push_back(path);
         } catch (const std::exception&) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 extern char** environ;
 
@@ -39,8 +40,9 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::kill_and_wait() {
-    if (pid_ <= 0)
+    if (pid_ <= 0 || ended_)
         return;
+    ended_ = true;
     ::kill(static_cast<pid_t>(pid_), SIGKILL);
     int status = 0;
     ::waitpid(static_cast<pid_t>(pid_), &status, 0);
@@ -84,6 +86,14 @@ CommandResult run_command(const std::vector<std::string>& argv,
     ::waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+std::vector<std::string> sleep_command(int seconds) {
+    return {"sleep", std::to_string(seconds)};
+}
+
+std::vector<std::string> exit_command() {
+    return {"true"};
 }
 
 }  // namespace quibex::test

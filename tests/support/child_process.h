@@ -19,6 +19,12 @@ class ChildProcess {
 
   private:
     long pid_ = -1;
+    // Once ended, the id may name another process: it is never signalled again.
+    bool ended_ = false;
+#ifdef _WIN32
+    // Held until the child is ended, so that its id cannot pass to another process before.
+    void* handle_ = nullptr;
+#endif
 };
 
 // Runs a command, waits for it, and returns its exit status and standard output + error.
@@ -28,5 +34,11 @@ struct CommandResult {
 };
 CommandResult run_command(const std::vector<std::string>& argv,
                           const std::vector<std::string>& extra_env = {});
+
+// Commands for tests that need some other process: one that runs for `seconds` unless it is
+// killed, and one that ends at once. Linux has "sleep" and "true"; Windows has neither, so
+// there they run the small helper program built beside the tests.
+std::vector<std::string> sleep_command(int seconds);
+std::vector<std::string> exit_command();
 
 }  // namespace quibex::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@ namespace quibex::test {
 class LogCapture {
   public:
     LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
-        sink_->set_pattern("%v");
+        // "\n" whatever the platform's line end, so that expected texts read the same everywhere.
+        sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+            "%v", spdlog::pattern_time_type::local, "\n"));
         sink_->set_level(spdlog::level::info);
         log::logger().sinks().push_back(sink_);
         previous_level_ = log::logger().level();

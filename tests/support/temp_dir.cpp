@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/windows/wide_text.h"
+#else
 #include <sys/time.h>
 #include <unistd.h>
 #endif
@@ -71,20 +73,26 @@ void age_file(const fs::path& path, int seconds_ago) {
 namespace quibex::test {
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+#ifdef _WIN32
+    // The wide environment holds the real text; the narrow one is in the ANSI code page.
+    const std::wstring wide_name = platform::widen(name_);
+    if (const wchar_t* old = _wgetenv(wide_name.c_str())) {
+        had_old_ = true;
+        old_ = platform::narrow(old);
+    }
+    _wputenv_s(wide_name.c_str(), platform::widen(value).c_str());
+#else
     if (const char* old = std::getenv(name_.c_str())) {
         had_old_ = true;
         old_ = old;
     }
-#ifdef _WIN32
-    _putenv_s(name_.c_str(), value.c_str());
-#else
     ::setenv(name_.c_str(), value.c_str(), 1);
 #endif
 }
 
 ScopedEnv::~ScopedEnv() {
 #ifdef _WIN32
-    _putenv_s(name_.c_str(), had_old_ ? old_.c_str() : "");
+    _wputenv_s(platform::widen(name_).c_str(), platform::widen(had_old_ ? old_ : "").c_str());
 #else
     if (had_old_) {
         ::setenv(name_.c_str(), old_.c_str(), 1);

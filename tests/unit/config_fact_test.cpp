@@ -214,8 +214,14 @@ TEST_F(ConfigFactTest, UserConfigDirFallsBackToTheFactoryManager) {
     // The factory's real manager answers the second request; keep it inside the temp folder.
     test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.path() / "xdg").string());
     test::ScopedEnv home("HOME", tmp.path().string());
+    test::ScopedEnv local_app_data("LOCALAPPDATA", (tmp.path() / "local").string());
     auto config = make();
-    EXPECT_EQ(config->user_config_file(), tmp.path() / "xdg" / "Vorsel Quibex" / "user.ini");
+#ifdef _WIN32
+    const fs::path expected = tmp.path() / "local" / "Programs" / "Vorsel Quibex" / "user.ini";
+#else
+    const fs::path expected = tmp.path() / "xdg" / "Vorsel Quibex" / "user.ini";
+#endif
+    EXPECT_EQ(config->user_config_file(), expected);
     EXPECT_TRUE(fs::exists(config->user_config_file()));
 }
 

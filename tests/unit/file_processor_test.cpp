@@ -106,7 +106,9 @@ TEST_F(FileProcessorTest, StagingKindsOfFiles) {
     EXPECT_EQ(record["original_path"], (todo() / "b.pdf").string());
     EXPECT_EQ(std::string(test::read_file(temp() / "ToVorsel" / "retry2__b.pdf.metadata"))
                   .find("\", \"staged_at\": \""),
-              std::string(R"({"original_path": ")").size() + (todo() / "b.pdf").string().size());
+              std::string(R"({"original_path": ")").size() +
+                  nlohmann::json((todo() / "b.pdf").string()).dump().size() - 2)
+        << "the path as a JSON text (backslashes escaped on Windows)";
 
     // Set aside: the unsupported tree records why.
     std::map<std::string, std::pair<std::string, std::string>> reasons;

@@ -48,7 +48,9 @@ TEST_F(LoggingTest, DailyFileWithUtcDateAndLineFormat) {
     log::debug("invisible debug line");
     log::warning("something odd");
     log::info("multi\nline");
-    const std::string text = test::read_file(file);
+    std::string text = test::read_file(file);
+    // Lines end in CR LF on Windows, as text files do there.
+    std::erase(text, '\r');
     EXPECT_EQ(text.find("invisible"), std::string::npos);
     EXPECT_TRUE(std::regex_search(
         text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - INFO - Logging initialized\n)")))

@@ -8,16 +8,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The real executable, in a private HOME so that no real folder or keyring is touched.
+// The real executable, in a private HOME (LOCALAPPDATA on Windows) so that no real folder or
+// keyring is touched.
 class ProcessStartTest : public ::testing::Test {
   protected:
     test::CommandResult run(std::vector<std::string> args) {
         args.insert(args.begin(), QUIBEX_EXE);
-        return test::run_command(
-            args, {"HOME=" + tmp.path().string(),
-                   "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(), "QUIBEX_TOKEN_STORE=file"});
+        auto result = test::run_command(
+            args,
+            {"HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(),
+             "QUIBEX_TOKEN_STORE=file", "LOCALAPPDATA=" + (tmp.path() / "local").string()});
+        // The Windows console ends its lines with CR LF.
+        std::erase(result.output, '\r');
+        return result;
     }
-    fs::path user_dir() const { return tmp.path() / "xdg" / "Vorsel Quibex"; }
+    fs::path user_dir() const {
+#ifdef _WIN32
+        // The Windows build runs as an installed program: core/ lies beside the executable.
+        return tmp.path() / "local" / "Programs" / "Vorsel Quibex";
+#else
+        return tmp.path() / "xdg" / "Vorsel Quibex";
+#endif
+    }
     test::TempDir tmp;
 };
 
@@ -44,7 +56,7 @@ TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstance
     EXPECT_TRUE(fs::exists(user_dir() / "user.ini"));
     EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << "released on exit";
 
-    test::ChildProcess other({"sleep", "60"});
+    test::ChildProcess other(test::sleep_command(60));
     test::write_file(user_dir() / "VorselQuibex.lock", std::to_string(other.pid()));
     auto second = run({});
     EXPECT_EQ(second.exit_code, 0);

@@ -34,8 +34,8 @@ TEST_F(SingleInstanceTest, AcquireWritesThePidAndReleaseRemovesTheFile) {
 }
 
 TEST_F(SingleInstanceTest, LiveOwnerRefusesStaleOrInvalidLockIsTakenOver) {
-    test::ChildProcess live({"sleep", "60"});
-    test::ChildProcess dead({"true"});
+    test::ChildProcess live(test::sleep_command(60));
+    test::ChildProcess dead(test::exit_command());
     dead.kill_and_wait();
 
     struct Case {

@@ -47,13 +47,20 @@ TEST_F(DownloadRules, RefusedSourcesAndChecksumsNeverReachTheNetwork) {
     EXPECT_EQ(client->download_installer(std::nullopt), std::nullopt);
 }
 
-TEST(CreateUpdateClient, OnlyWindowsHasAnUpdateClient) {
+using CreateUpdateClient = test::UpdateClientTest;
+
+TEST_F(CreateUpdateClient, OnlyWindowsHasAnUpdateClient) {
     test::LogLines log;
-    EXPECT_EQ(create_update_client(nullptr), nullptr);
+#ifdef _WIN32
+    auto client = create_update_client(config);
+    EXPECT_NE(dynamic_cast<ManifestUpdateClient*>(client.get()), nullptr) << log.text();
+#else
+    EXPECT_EQ(create_update_client(config), nullptr);
     EXPECT_NE(log.text().find("info|Update client not supported for platform: linux "
                               "(Windows only)\n"),
               std::string::npos)
         << log.text();
+#endif
 }
 
 }  // namespace

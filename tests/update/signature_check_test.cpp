@@ -81,14 +81,22 @@ TEST(SignatureAnswer, TrustsTheBuildSettingsSignerOnly) {
 TEST(InstallerPath, MustExistAndEndInExeInAnyCase) {
     test::TempDir tmp;
     test::write_file(tmp / "Setup.EXE", "MZ");
-    test::write_file(tmp / "it's $HOME \"x\".exe", "MZ");
+    // Windows allows no double quote in a file name; the other characters still test the rule.
+#ifdef _WIN32
+    const std::string odd_name = "it's $HOME 'x'.exe";
+#else
+    const std::string odd_name = "it's $HOME \"x\".exe";
+#endif
+    test::write_file(tmp / odd_name, "MZ");
     test::write_file(tmp / "Setup.msi", "package");
     test::write_file(tmp / "Setup.exe.txt", "text");
-    fs::create_directory_symlink(tmp.path(), tmp / "link");
+    // MinGW's library cannot make links; the path then goes through a "." only.
+    std::error_code link_error;
+    fs::create_directory_symlink(tmp.path(), tmp / "link", link_error);
+    const fs::path via = link_error ? tmp.path() : tmp / "link";
 
     EXPECT_EQ(resolve_installer_path(tmp / "Setup.EXE"), tmp / "Setup.EXE");
-    EXPECT_EQ(resolve_installer_path(tmp / "link" / "." / "it's $HOME \"x\".exe"),
-              tmp / "it's $HOME \"x\".exe");
+    EXPECT_EQ(resolve_installer_path(via / "." / odd_name), tmp / odd_name);
     EXPECT_THROW(resolve_installer_path(tmp / "missing.exe"), fs::filesystem_error);
     for (const char* name : {"Setup.msi", "Setup.exe.txt"}) {
         SCOPED_TRACE(name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <algorithm>
@@ -72,7 +73,9 @@ class ForbiddenHttpClient final : public http::HttpClient {
 class LogLines {
   public:
     LogLines() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
-        sink_->set_pattern("%l|%v");
+        // "\n" whatever the platform's line end, so that expected texts read the same everywhere.
+        sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+            "%l|%v", spdlog::pattern_time_type::local, "\n"));
         log::logger().sinks().push_back(sink_);
     }
     ~LogLines() {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,13 @@ std::optional<std::uint64_t> hardware_node() {
             return mac;
     }
     return std::nullopt;
+}
+
+std::string host_name() {
+    char buffer[256] = {0};
+    if (gethostname(buffer, sizeof buffer - 1) != 0)
+        return "localhost";
+    return buffer;
 }
 
 }  // namespace quibex::platform

@@ -1,8 +1,9 @@
 #include "platform/windows/dpapi_token_store.h"
 #include "common/path_text.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <fstream>
 #include <sstream>

@@ -25,12 +25,16 @@ long current_process_id() {
 bool is_process_alive(long pid) {
     if (pid <= 0)
         return false;
-    // PROCESS_QUERY_LIMITED_INFORMATION; a handle means the process runs.
+    // PROCESS_QUERY_LIMITED_INFORMATION; a handle means the process exists. An ended process
+    // stays openable while anyone holds a handle to it (and under Wine for a moment after it
+    // ended), so its exit status decides whether it still runs.
     HANDLE handle = OpenProcess(0x1000, FALSE, static_cast<DWORD>(pid));
     if (handle == nullptr)
         return false;
+    DWORD status = 0;
+    const bool running = GetExitCodeProcess(handle, &status) && status == STILL_ACTIVE;
     CloseHandle(handle);
-    return true;
+    return running;
 }
 
 }  // namespace quibex::platform

@@ -8,6 +8,7 @@
 
 #include "common/strings.h"
 #include "logging/log.h"
+#include "platform/home_folder.h"
 #include "platform/process_info.h"
 
 namespace quibex {
@@ -30,13 +31,8 @@ fs::path local_app_data_root() {
 }
 
 fs::path home_folder() {
-    if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile)
-        return fs::path(profile);
-    const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
-    const wchar_t* path = _wgetenv(L"HOMEPATH");
-    if (drive && path)
-        return fs::path(std::wstring(drive) + path);
-    return fs::path(L"C:\\");
+    fs::path home = platform::home_folder();
+    return home.empty() ? fs::path(L"C:\\") : home;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/windows/command_line_quoting.h"
+#include "platform/windows/environment_block.h"
 #include "update/update_error.h"
 
 namespace quibex {
@@ -67,69 +69,6 @@ std::string program_name(const std::wstring& program) {
                           std::to_string(error) + ")");
 }
 
-// Quoting that CommandLineToArgvW and the C runtime undo exactly: backslashes are literal
-// except before a quote.
-std::wstring quote_argument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-        return argument;
-    std::wstring quoted = L"\"";
-    for (auto it = argument.begin();; ++it) {
-        std::size_t backslashes = 0;
-        while (it != argument.end() && *it == L'\\') {
-            ++it;
-            ++backslashes;
-        }
-        if (it == argument.end()) {
-            quoted.append(backslashes * 2, L'\\');
-            break;
-        }
-        if (*it == L'"') {
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        quoted.push_back(*it);
-    }
-    quoted.push_back(L'"');
-    return quoted;
-}
-
-bool same_name(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// The process environment with the extra variables set (replacing any of the same name, in
-// any letter case), as a double-NUL-terminated block.
-std::vector<wchar_t> environment_block(
-    const std::vector<std::pair<std::wstring, std::wstring>>& extra) {
-    std::vector<std::wstring> entries;
-    if (LPWCH strings = GetEnvironmentStringsW()) {
-        for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
-            const std::wstring text(entry);
-            // Names of per-drive directories start with '=': the separator is a later one.
-            const std::wstring name = text.substr(0, text.find(L'=', 1));
-            bool replaced = false;
-            for (const auto& [extra_name, value] : extra)
-                replaced = replaced || same_name(name, extra_name);
-            if (!replaced)
-                entries.push_back(text);
-        }
-        FreeEnvironmentStringsW(strings);
-    }
-    for (const auto& [name, value] : extra)
-        entries.push_back(name + L"=" + value);
-    std::vector<wchar_t> block;
-    for (const auto& entry : entries) {
-        block.insert(block.end(), entry.begin(), entry.end());
-        block.push_back(L'\0');
-    }
-    block.push_back(L'\0');
-    if (block.size() == 1)
-        block.push_back(L'\0');
-    return block;
-}
-
 void read_all(HANDLE pipe, std::string& out) {
     char buffer[4096];
     DWORD read = 0;
@@ -174,10 +113,8 @@ CapturedOutput run_captured(
     startup.StartupInfo.hStdError = err_write.get();
     startup.lpAttributeList = attributes.get();
 
-    std::wstring command_line = quote_argument(program);
-    for (const auto& argument : arguments)
-        command_line += L" " + quote_argument(argument);
-    std::vector<wchar_t> environment = environment_block(extra_environment);
+    std::wstring command_line = platform::command_line(program, arguments);
+    std::vector<wchar_t> environment = platform::environment_block(extra_environment);
 
     PROCESS_INFORMATION started{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |

@@ -36,13 +36,13 @@ constexpr std::size_t error_excerpt_length = 300;
 
 }  // namespace
 
-fs::path verify_installer(const fs::path& path) {
+fs::path verify_installer(const fs::path& path, std::chrono::milliseconds timeout) {
     const fs::path resolved = resolve_installer_path(path);
     const std::vector<std::wstring> arguments{L"-NoLogo", L"-NoProfile", L"-NonInteractive",
                                               L"-Command", widen_ascii(SIGNATURE_SCRIPT)};
-    const CapturedOutput output = run_captured(
-        powershell_path(), arguments,
-        {{widen_ascii(VERIFY_INSTALLER_VARIABLE), resolved.wstring()}}, SIGNATURE_CHECK_TIMEOUT);
+    const CapturedOutput output =
+        run_captured(powershell_path(), arguments,
+                     {{widen_ascii(VERIFY_INSTALLER_VARIABLE), resolved.wstring()}}, timeout);
     if (output.exit_code != 0) {
         throw UpdateError(UpdateErrorKind::process_failed,
                           "The signature check failed with exit status " +

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "update/installer_verifier.h"
+#include "update/signature_check.h"
 
 namespace quibex {
 
@@ -13,7 +15,9 @@ namespace quibex {
 // UpdateError (process_failed / process_timeout) when PowerShell fails, the JSON parse error
 // for output that is not JSON, and UpdateError
 // "The update has no trusted, timestamped Vorsel signature" for any other signature.
-std::filesystem::path verify_installer(const std::filesystem::path& path);
+// `timeout` exists for tests; the check itself always allows SIGNATURE_CHECK_TIMEOUT.
+std::filesystem::path verify_installer(const std::filesystem::path& path,
+                                       std::chrono::milliseconds timeout = SIGNATURE_CHECK_TIMEOUT);
 
 class PowerShellInstallerVerifier final : public InstallerVerifier {
   public:

@@ -1,0 +1,76 @@
+// A small program that Windows tests start as "some other process", since Windows has no
+// "sleep" or "true" to start:
+//   quibex-test-child sleep <seconds>        runs until the time is up or it is killed
+//   quibex-test-child exit <code>            ends at once with that status
+//   quibex-test-child echo-args <args...>    writes each argument on a line of its own (UTF-8)
+//   quibex-test-child print-env <name>       writes the variable's value; status 1 when unset
+//   quibex-test-child spawn-sleeper <seconds> starts "sleep <seconds>" with its own output
+//                                            handles inherited, then sleeps as long itself
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "platform/process_info.h"
+#include "platform/windows/command_line_quoting.h"
+#include "platform/windows/wide_text.h"
+
+namespace {
+
+void write_line(const std::wstring& text) {
+    const std::string line = quibex::platform::narrow(text) + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()),
+              &written, nullptr);
+}
+
+int spawn_sleeper(const std::wstring& seconds) {
+    const std::wstring self = quibex::platform::executable_path().wstring();
+    std::wstring line = quibex::platform::command_line(self, {L"sleep", seconds});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+        return 2;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    Sleep(static_cast<DWORD>(std::wcstoul(seconds.c_str(), nullptr, 10) * 1000));
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    const std::wstring value = argc > 2 ? argv[2] : L"";
+    if (mode == L"sleep") {
+        Sleep(static_cast<DWORD>(std::wcstoul(value.c_str(), nullptr, 10) * 1000));
+        return 0;
+    }
+    if (mode == L"exit")
+        return static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
+    if (mode == L"echo-args") {
+        for (int i = 2; i < argc; ++i)
+            write_line(argv[i]);
+        return 0;
+    }
+    if (mode == L"print-env") {
+        const wchar_t* found = _wgetenv(value.c_str());
+        if (found == nullptr)
+            return 1;
+        write_line(found);
+        return 0;
+    }
+    if (mode == L"spawn-sleeper")
+        return spawn_sleeper(value);
+    std::fputs("usage: quibex-test-child sleep|exit|echo-args|print-env|spawn-sleeper ...\n",
+               stderr);
+    return 64;
+}
