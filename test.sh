@@ -24,4 +24,6 @@ if [[ $quick -eq 0 ]]; then
 fi
 # Short libFuzzer runs (a few seconds per target) in build-fuzz/; see fuzz/README.md.
 if [[ $quick -eq 0 ]]; then fuzz/run.sh; fi
+# The Windows client (MinGW + Wine) has a command of its own, scripts/windows-build.sh; it is not
+# part of this run yet.
 echo "test.sh: all tests passed"

@@ -19,6 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# -O2 rather than CMake's -O3: GCC 12 reports false -Wrestrict warnings inside std::string at
+# -O3 (GCC bug 105651), and -O3 only makes the build slower here.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of Release builds")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of Release builds")
+
 # Fully static: without it the .exe needs the MinGW runtime DLLs, and Wine ends it with exit
 # code 53 and no message when they are missing.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

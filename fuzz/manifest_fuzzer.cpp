@@ -1,6 +1,6 @@
 // The release manifest and the installer-address check on any text. Whatever they accept is an
-// HTTPS address on the release host, without port, user, query or fragment, naming an
-// installer whose version has a key; a refusal is always an UpdateError.
+// HTTPS address on the release host, without port, user, or a query or fragment that says
+// anything, naming an installer whose version has a key; a refusal is always an UpdateError.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +26,13 @@ void check_accepted(const PendingUpdate& update, const std::string& context) {
     check(url.size() > prefix.size() && quibex::to_lower(url.substr(0, 8)) == "https://" &&
               url.substr(8, kHost.size() + 1) == std::string(kHost) + "/",
           context + ": accepted an address off the release host: " + url);
-    check(url.find_first_of("?#@ \t\r\n") == std::string::npos,
+    // An empty query or fragment ("...exe?", "...exe#") is none, as URL splitters read it.
+    std::string bare = url;
+    if (bare.ends_with('#'))
+        bare.pop_back();
+    if (bare.ends_with('?'))
+        bare.pop_back();
+    check(bare.find_first_of("?#@ \t\r\n") == std::string::npos,
           context + ": accepted an address with a query, fragment, user or blank: " + url);
     try {
         (void)quibex::version_key(update.version);

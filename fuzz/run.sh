@@ -18,7 +18,10 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
 cmake --build build-fuzz --target fuzzers -j2
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 
+seed_option=""
 if [[ $# -eq 0 ]]; then
+    # The short run is a regression check: a fixed seed makes it repeat itself run after run.
+    seed_option="-seed=1"
     work_root=$(mktemp -d)
     trap 'rm -rf "$work_root"' EXIT
 else
@@ -29,7 +32,7 @@ run_one() {
     local target=$1 work=$work_root/$1
     mkdir -p "$work"
     # New inputs go to the first folder; the seed corpus in the repository is only read.
-    build-fuzz/bin/${target}_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    build-fuzz/bin/${target}_fuzzer $seed_option -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/${target}-" \
         "$work" "fuzz/corpus/$target" >"build-fuzz/logs/$target.log" 2>&1
 }

@@ -219,7 +219,9 @@ void ConfigFact::create_user_file_locked() {
         auth.set("oauth_token", "");
     }
     doc.add_section("AUTH", std::move(auth));
-    InterProcessFileLock file_lock(user_config_file_.string() + ".lock");
+    // Appended to the path itself: a detour through string() turns letters outside ASCII into
+    // others on Windows (a user folder named after its user, say).
+    InterProcessFileLock file_lock(fs::path(user_config_file_) += ".lock");
     file_lock.try_lock_for(kSaveLockTimeout);
     try {
         write_file_atomically(user_config_file_, doc.serialize());
@@ -285,7 +287,7 @@ void ConfigFact::save_locked() {
 
     // Several processes save this file: the lock serialises them and the atomic replace keeps
     // a reader from ever seeing half a file.
-    InterProcessFileLock file_lock(user_config_file_.string() + ".lock");
+    InterProcessFileLock file_lock(fs::path(user_config_file_) += ".lock");
     if (!file_lock.try_lock_for(kSaveLockTimeout)) {
         log::warning("Could not lock {} within 5 s; saving anyway", user_config_file_.string());
     }

@@ -117,7 +117,7 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) 
     const auto now = clock_->now();
 
     for (const auto& [file, given_reason] : failed_info) {
-        const fs::path record_path = file.string() + ".metadata";
+        const fs::path record_path = fs::path(file) += ".metadata";
         try {
             if (!fs::exists(file, ec)) {
                 fs::remove(record_path, ec);

@@ -241,7 +241,8 @@ std::optional<fs::path> FileProcessor::stage_one(const fs::path& file, const fs:
     nlohmann::ordered_json record;
     record["original_path"] = path_utf8(original);
     record["staged_at"] = datetime_with_micros(clock_->now());
-    const fs::path record_path = target.string() + ".metadata";
+    // Appended to the path itself: a detour through string() loses non-ASCII letters on Windows.
+    const fs::path record_path = fs::path(target) += ".metadata";
     try {
         // The move never replaces a file; a rename that cannot work falls back to copy-and-delete.
         move_file(file, target);
@@ -355,7 +356,7 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
                 log::warning("Backed up file has zero size: {}", destination.string());
             }
             std::string original = "Unknown";
-            const fs::path record_path = file.string() + ".metadata";
+            const fs::path record_path = fs::path(file) += ".metadata";
             if (fs::exists(record_path, ec)) {
                 try {
                     auto staging = nlohmann::json::parse(read_text(record_path));

@@ -71,8 +71,9 @@ void replace_file(const fs::path& from, const fs::path& to) {
 
 void write_file_atomically(const fs::path& target, const std::string& content, bool durable) {
     std::random_device rd;
-    const fs::path tmp =
-        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
+    // Built from the native name: a narrow string would lose letters outside the ANSI code page.
+    const fs::path tmp = target.parent_path() /
+                         (L"." + target.filename().wstring() + L".tmp-" + std::to_wstring(rd()));
     HANDLE h = CreateFileW(tmp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
