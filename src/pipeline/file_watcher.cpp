@@ -74,6 +74,15 @@ void FileWatcher::set_times(std::optional<std::chrono::system_clock::time_point>
     next_upload_time_ = next;
 }
 
+void FileWatcher::schedule_next_upload() {
+    // A full interval from now while the timer is on; no next time while it is off.
+    set_times(std::nullopt,
+              schedule_enabled_
+                  ? std::optional(clock_->now() + std::chrono::minutes(interval_minutes_))
+                  : std::nullopt,
+              false);
+}
+
 void FileWatcher::notify_timing() {
     if (!on_timing_changed)
         return;
@@ -123,11 +132,7 @@ void FileWatcher::start_watching() {
     }
     register_jobs();
     scheduler_thread_ = std::thread([this] { scheduler_loop(); });
-    set_times(std::nullopt,
-              schedule_enabled_
-                  ? std::optional(clock_->now() + std::chrono::minutes(interval_minutes_))
-                  : std::nullopt,
-              false);
+    schedule_next_upload();
     notify_timing();
     log::info("File watcher started");
     try {
@@ -166,11 +171,7 @@ void FileWatcher::reset_schedule_timer() {
         scheduler_.clear();
         register_jobs();
         log::info("Auto-upload schedule timer reset");
-        set_times(std::nullopt,
-                  schedule_enabled_
-                      ? std::optional(clock_->now() + std::chrono::minutes(interval_minutes_))
-                      : std::nullopt,
-                  false);
+        schedule_next_upload();
         notify_timing();
         wake_scheduler();
     } catch (const std::exception& e) {

@@ -100,6 +100,7 @@ class FileWatcher {
     void scheduled_upload();
     void scheduler_loop();
     void notify_timing();
+    void schedule_next_upload();
     void set_times(std::optional<std::chrono::system_clock::time_point> last,
                    std::optional<std::chrono::system_clock::time_point> next, bool change_last);
     std::filesystem::path requeue_base_path() const;
