@@ -159,12 +159,14 @@ TEST_F(SecretCanaries, NeverLeaveTheProtectedTokenStorage) {
     EXPECT_FALSE(fs::exists(token_file())) << "a refused token is cleared";
 
     // Signed in again: a start and stop of the headless client, which signs out at exit; the
-    // token is then unknown to the service and validation refuses it.
+    // token is then unknown to the service, and the next validation refuses and clears it.
     sign_in();
     run_headless_until_started();
-    server.control("POST", "tokens", {{"token", kCanaryToken}, {"email", kEmail}});
+    EXPECT_EQ(run({"--upload-now"}).exit_code, 2);
+    EXPECT_FALSE(fs::exists(token_file()));
 
     // Sign-out failing once, then succeeding; then a service that is gone.
+    sign_in();
     server.script("deactivate", json::array({{{"status", 500}}}));
     EXPECT_EQ(run({"--sign-out"}).exit_code, 2);
     EXPECT_EQ(run({"--sign-out"}).exit_code, 0);
