@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fresh machine to green tests: installs what is missing, builds, runs every test.
-#   ./test.sh            setup, build (build/), all tests, then the sanitizer build (build-asan/)
+#   ./test.sh            setup, build (build/) and its tests, the sanitizer build (build-asan/),
+#                        short fuzz runs, then the Windows build (build-win/) with its tests under Wine
 #   ./test.sh --quick    build/ and its tests only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -8,7 +9,7 @@ cd "$(dirname "$0")"
 quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
 
-scripts/setup.sh
+if [[ $quick -eq 1 ]]; then scripts/setup.sh; else scripts/setup.sh --windows; fi
 
 run_suite() {
     local dir=$1; shift
@@ -24,6 +25,8 @@ if [[ $quick -eq 0 ]]; then
 fi
 # Short libFuzzer runs (a few seconds per target) in build-fuzz/; see fuzz/README.md.
 if [[ $quick -eq 0 ]]; then fuzz/run.sh; fi
-# The Windows client (MinGW + Wine) has a command of its own, scripts/windows-build.sh; it is not
-# part of this run yet.
+# The Windows client: cross-built with MinGW, tested under Wine against build/'s devserver.
+if [[ $quick -eq 0 ]]; then
+    QUIBEX_LINUX_DEVSERVER="$PWD/build/bin/quibex-devserver" scripts/windows-build.sh
+fi
 echo "test.sh: all tests passed"

@@ -28,9 +28,9 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of Release builds
 # code 53 and no message when they are missing.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test executables and gtest discovery run through Wine. The caller prepares the prefix
-# (WINEPREFIX, WINEDEBUG=-all, a running wineserver).
+# Test executables and gtest discovery run through Wine (wine-run.sh says why not directly). The
+# caller prepares the prefix (WINEPREFIX, WINEDEBUG=-all, a running wineserver).
 find_program(QUIBEX_WINE wine)
 if(QUIBEX_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUIBEX_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

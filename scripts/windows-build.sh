@@ -42,4 +42,6 @@ trap cleanup EXIT
 # otherwise every test pays the start-up, or Wine's services hold CTest's pipes open.
 wineserver -p
 wine cmd /c exit
-(cd build-win && ctest --output-on-failure -j2 --timeout 300)
+# The whole run takes a few minutes; the outer limit turns anything that still hangs in Wine
+# into a failure instead of a stalled CI job.
+(cd build-win && timeout --kill-after=10 1200 ctest --output-on-failure -j2 --timeout 300)
