@@ -9,12 +9,14 @@
 #ifdef _WIN32
 #include "platform/windows/dpapi_token_store.h"
 #include "platform/windows/windows_platform_manager.h"
+#include "platform/windows/windows_process_control.h"
 #include "platform/windows/winhttp_client.h"
 #else
 #include <sys/utsname.h>
 
 #include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_platform_manager.h"
+#include "platform/linux/linux_process_control.h"
 #include "platform/linux/linux_token_store.h"
 #endif
 
@@ -134,6 +136,14 @@ std::unique_ptr<http::HttpClient> PlatformFactory::create_http_client(
     return std::make_unique<http::WinHttpClient>(options);
 #else
     return std::make_unique<http::CurlHttpClient>(options);
+#endif
+}
+
+std::unique_ptr<ProcessControl> PlatformFactory::create_process_control() {
+#ifdef _WIN32
+    return std::make_unique<WindowsProcessControl>();
+#else
+    return std::make_unique<LinuxProcessControl>();
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include "http/http_client.h"
 #include "platform/dialog_manager.h"
 #include "platform/platform_manager.h"
+#include "platform/process_control.h"
 #include "platform/token_store.h"
 #include "platform/tray_manager.h"
 
@@ -32,6 +33,9 @@ class PlatformFactory {
     // The HTTP backend of this platform (libcurl on Linux, WinHTTP on Windows).
     static std::unique_ptr<http::HttpClient> create_http_client(
         const http::ClientOptions& options = {});
+
+    // Starting and ending child processes (the dialog windows).
+    static std::unique_ptr<ProcessControl> create_process_control();
 
     // The platform name for an operating-system name ("Linux", "Darwin", "Windows", ...).
     static std::string platform_name_for(const std::string& os_name);

@@ -3,6 +3,8 @@
 //   quibex-test-child sleep <seconds>        runs until the time is up or it is killed
 //   quibex-test-child exit <code>            ends at once with that status
 //   quibex-test-child echo-args <args...>    writes each argument on a line of its own (UTF-8)
+//   quibex-test-child write-args <file> <args...>  the same into a file (for children that
+//                                            inherit no output handle)
 //   quibex-test-child print-env <name>       writes the variable's value; status 1 when unset
 //   quibex-test-child spawn-sleeper <seconds> starts "sleep <seconds>" with its own output
 //                                            handles inherited, then sleeps as long itself
@@ -61,6 +63,17 @@ int wmain(int argc, wchar_t** argv) {
             write_line(argv[i]);
         return 0;
     }
+    if (mode == L"write-args") {
+        std::string lines;
+        for (int i = 3; i < argc; ++i)
+            lines += quibex::platform::narrow(argv[i]) + "\n";
+        FILE* file = _wfopen(value.c_str(), L"wb");
+        if (file == nullptr)
+            return 2;
+        std::fwrite(lines.data(), 1, lines.size(), file);
+        std::fclose(file);
+        return 0;
+    }
     if (mode == L"print-env") {
         const wchar_t* found = _wgetenv(value.c_str());
         if (found == nullptr)
@@ -70,7 +83,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"spawn-sleeper")
         return spawn_sleeper(value);
-    std::fputs("usage: quibex-test-child sleep|exit|echo-args|print-env|spawn-sleeper ...\n",
-               stderr);
+    std::fputs(
+        "usage: quibex-test-child sleep|exit|echo-args|write-args|print-env|spawn-sleeper ...\n",
+        stderr);
     return 64;
 }
