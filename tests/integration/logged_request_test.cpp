@@ -114,6 +114,25 @@ TEST_F(LoggedRequestTest, TransportFailuresAreRaisedWithTheirKind) {
     }
 }
 
+// A service that takes the first megabytes of an upload and then stops reading: the quiet spell
+// is a read time-out although bytes flowed before it (and the service answers later on).
+TEST_F(LoggedRequestTest, AStallAfterAFastStartIsAReadTimeout) {
+    const auto file = tmp.path() / "large.pdf";
+    test::write_file(file, "");
+    std::filesystem::resize_file(file, 64 << 20);
+    server.script("upload", nlohmann::json::array({{{"stall_ms", 4000}}}));
+    RequestOptions options;
+    options.read_timeout = std::chrono::seconds(1);
+    options.form = {{"relative_folder_path", "ToVorsel"}};
+    options.files = {{"files", file, "large.pdf", "application/pdf"}};
+    try {
+        Utils::logged_request("POST", server.base_url() + "/api/upload/multiple", options);
+        ADD_FAILURE() << "the upload waited out the stall";
+    } catch (const http::TransportError& e) {
+        EXPECT_EQ(e.kind_name(), "ReadTimeout") << e.what();
+    }
+}
+
 TEST(SafeUrl, DropsQueryFragmentCredentialsAndPort) {
     struct Case {
         const char* url;

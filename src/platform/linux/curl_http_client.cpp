@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 #include "common/strings.h"
@@ -30,12 +31,45 @@ struct EasyDeleter {
 
 struct Transfer {
     const Request* request = nullptr;
+    CURL* curl = nullptr;
     Response response;
     bool aborted = false;
+    // The read time-out: the longest quiet spell once connected, in either direction.
+    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+    curl_off_t seen_down = 0;
+    curl_off_t seen_up = 0;
+    bool read_timed_out = false;
 };
+
+// curl's own low-speed limit averages the rate over several seconds, so after a fast start a
+// stalled transfer ran on for about five seconds beyond the time-out; this callback ends it
+// one progress tick (at most a second) after the quiet spell is over.
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (down != transfer->seen_down || up != transfer->seen_up) {
+        transfer->seen_down = down;
+        transfer->seen_up = up;
+        transfer->last_activity = now;
+        return 0;
+    }
+    // Until the connection is known to stand, the connect time-out is due first: this limit
+    // must never cut a slow connect short (a reused connection may report no connect time).
+    auto limit = std::chrono::steady_clock::duration(transfer->request->read_timeout);
+    curl_off_t connected_us = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_CONNECT_TIME_T, &connected_us);
+    if (connected_us == 0)
+        limit += transfer->request->connect_timeout;
+    if (now - transfer->last_activity >= limit) {
+        transfer->read_timed_out = true;
+        return 1;
+    }
+    return 0;
+}
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    transfer->last_activity = std::chrono::steady_clock::now();
     const std::size_t bytes = size * count;
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -138,11 +172,6 @@ std::string kind_for(CURLcode code, CURL* curl) {
     }
 }
 
-long seconds_at_least_one(std::chrono::milliseconds ms) {
-    const auto seconds = (ms.count() + 999) / 1000;
-    return seconds < 1 ? 1 : static_cast<long>(seconds);
-}
-
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(ClientOptions options) : options_(std::move(options)) {
@@ -174,6 +203,7 @@ Response CurlHttpClient::send(const Request& request) {
     const std::string url = build_url(request);
     Transfer transfer;
     transfer.request = &request;
+    transfer.curl = curl;
     char error_buffer[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -185,8 +215,9 @@ Response CurlHttpClient::send(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(request.connect_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds_at_least_one(request.read_timeout));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (request.total_timeout) {
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                          static_cast<long>(request.total_timeout->count()));
@@ -265,6 +296,11 @@ Response CurlHttpClient::send(const Request& request) {
         std::string message = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
         if (transfer.aborted)
             throw TransportError("Aborted", "transfer aborted by the receiver");
+        if (transfer.read_timed_out) {
+            throw TransportError(
+                "ReadTimeout",
+                "no data for " + std::to_string(request.read_timeout.count()) + " ms");
+        }
         throw TransportError(kind_for(code, curl), message);
     }
     long status = 0;
