@@ -74,6 +74,15 @@ TEST_F(ReleaseHost, ScriptedManifestAndCutDownloadReachTheClient) {
     server.script("manifest", json::array({{{"body", "Quibex_Windows: https://elsewhere\n"}}}));
     EXPECT_EQ(fetch("/software/Latest_Versions.txt").body, "Quibex_Windows: https://elsewhere\n");
 
+    // A scripted redirect that curl follows to the installer.
+    server.script("manifest",
+                  json::array({{{"status", 302},
+                                {"location", server.root_url() +
+                                                 "/software/Vorsel-Quibex-Setup-v1.2.0.exe"}}}));
+    const auto redirected = fetch("/software/Latest_Versions.txt", {"-L"});
+    EXPECT_EQ(redirected.status, 200);
+    EXPECT_EQ(redirected.body, installer);
+
     server.script("installer", json::array({{{"reset_after_bytes", 100 * 1024}}}));
     const auto cut = fetch("/software/Vorsel-Quibex-Setup-v1.2.0.exe");
     EXPECT_NE(cut.exit_code, 0);

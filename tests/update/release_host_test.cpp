@@ -120,9 +120,13 @@ TEST_F(ReleaseHostTest, AManifestOfAtMost128KiBIsRead) {
 
 TEST_F(ReleaseHostTest, AnswersOtherThan200AreRefused) {
     auto client = served_client();
+    // The redirects point at a manifest that offers a newer version: following one would have
+    // found it.
+    write_file(release_dir() / "Elsewhere.txt", manifest_for("9.9.9"));
+    const std::string elsewhere = server->root_url() + "/software/Elsewhere.txt";
     for (int status : {301, 302, 307, 500, 503}) {
         SCOPED_TRACE(status);
-        server->script("manifest", json::array({{{"status", status}}}));
+        server->script("manifest", json::array({{{"status", status}, {"location", elsewhere}}}));
         EXPECT_EQ(failing_check(*client),
                   "Update manifest returned HTTP " + std::to_string(status));
         EXPECT_EQ(client->state()["last_error"], "HTTPError");

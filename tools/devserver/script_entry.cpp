@@ -33,6 +33,10 @@ ScriptEntry parse_script_entry(const nlohmann::json& entry) {
             if (!value.is_string())
                 throw std::invalid_argument("\"body\" must be a string");
             parsed.body = value.get<std::string>();
+        } else if (member == "location") {
+            if (!value.is_string())
+                throw std::invalid_argument("\"location\" must be a string");
+            parsed.location = value.get<std::string>();
         } else if (member == "delay_ms") {
             parsed.delay = milliseconds(value, member);
         } else if (member == "stall_ms") {

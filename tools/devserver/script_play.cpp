@@ -15,6 +15,8 @@ void answer_scripted(Exchange& ex, const ScriptEntry& entry) {
     } else {
         reply_message(ex.res, status, "scripted status " + std::to_string(status));
     }
+    if (entry.location)
+        ex.res.set_header("Location", *entry.location);
 }
 
 ScriptPlay::ScriptPlay(std::optional<ScriptEntry> entry, StopSignal& stop)
