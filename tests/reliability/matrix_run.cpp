@@ -10,6 +10,7 @@
 #include "common/sha256.h"
 #include "platform/fake/fake_token_store.h"
 #include "platform/linux/linux_platform_manager.h"
+#include "test_config.h"
 
 namespace quibex::test {
 
@@ -33,16 +34,12 @@ MatrixRun::MatrixRun() {
     write_file(tmp / "core" / "config.ini",
                "[AUTH]\nbatch_size = 2\n[DIRECTORIES]\nbase_dir = " + root().string() +
                    "\n[SETTINGS]\nupload_url = " + server.base_url() + "\n");
-    ConfigOptions options;
     // The real lock test: a file held open by another process must count as locked.
-    options.platform_manager = std::make_shared<LinuxPlatformManager>(
-        LinuxPlatformManager::Environment{tmp / "home", tmp / "xdg"});
-    options.token_store = std::make_shared<FakeTokenStore>();
-    options.config_file = tmp / "core" / "config.ini";
-    options.packaged = true;
-    options.args = std::vector<std::string>{};
-    options.getenv = [](const std::string&) { return std::nullopt; };
-    options.locale_search = LocaleSearch{true, tmp / "runtime", tmp / "runtime"};
+    const ConfigOptions options =
+        isolated_config_options(tmp.path(),
+                                std::make_shared<LinuxPlatformManager>(
+                                    LinuxPlatformManager::Environment{tmp / "home", tmp / "xdg"}),
+                                std::make_shared<FakeTokenStore>());
     config = std::make_shared<ConfigFact>(options);
     token = server.create_token();
     config->set("AUTH", "oauth_token", token);

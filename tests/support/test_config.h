@@ -21,4 +21,10 @@ struct TestConfig {
 
 TestConfig make_test_config(const std::filesystem::path& root, const std::string& config_ini);
 
+// The options behind such a store, with the platform and token store the caller brings (a real
+// platform manager where the test needs the real lock test). Writes nothing.
+ConfigOptions isolated_config_options(const std::filesystem::path& root,
+                                      std::shared_ptr<PlatformManager> platform,
+                                      std::shared_ptr<TokenStore> tokens);
+
 }  // namespace quibex::test

@@ -20,6 +20,7 @@
 #include "platform/fake/fake_platform_manager.h"
 #include "platform/fake/fake_token_store.h"
 #include "temp_dir.h"
+#include "test_config.h"
 #include "update/installer_verifier.h"
 #include "update/manifest_update_client.h"
 #include "update/update_error.h"
@@ -99,16 +100,7 @@ class LogLines {
 class UpdateClientTest : public ::testing::Test {
   protected:
     UpdateClientTest() {
-        write_file(tmp / "core" / "config.ini", "");
-        ConfigOptions options;
-        options.platform_manager = std::make_shared<FakePlatformManager>(tmp.path());
-        options.token_store = std::make_shared<FakeTokenStore>();
-        options.config_file = tmp / "core" / "config.ini";
-        options.packaged = true;
-        options.args = std::vector<std::string>{};
-        options.getenv = [](const std::string&) { return std::nullopt; };
-        options.locale_search = LocaleSearch{true, tmp / "runtime", tmp / "runtime"};
-        config = std::make_shared<ConfigFact>(options);
+        config = make_test_config(tmp.path(), "").store;
         std::filesystem::create_directories(downloads());
     }
 
