@@ -123,8 +123,7 @@ const Row kRows[] = {
      .waits = {1s, 2s},
      .after_fault = "111111"},
     // The stalled request goes on after the client gave up and may still store its files.
-    // The read time-out is libcurl's low-speed limit, whose speed is averaged over about five
-    // seconds: a 1 s time-out gives up some 6 to 7 s into the stall.
+    // The stall outlasts the 1 s read time-out by far (the client gives up 1 to 2 s into it).
     {.name = "StallPastTheReadTimeout",
      .fault = upload_script(json::array({{{"stall_ms", 10000}}})),
      .read_timeout = 1,

@@ -7,8 +7,8 @@
 namespace quibex::http {
 
 // libcurl backend. Multipart files stream from disk (curl_mime_filedata); the read time-out is
-// the low-speed limit (under one byte per second for that long), which covers both a server
-// that never answers and one that stalls in the middle of a body.
+// the longest quiet spell once connected, in either direction, which covers both a server that
+// never answers and one that stalls in the middle of a body.
 class CurlHttpClient final : public HttpClient {
   public:
     explicit CurlHttpClient(ClientOptions options = {});
