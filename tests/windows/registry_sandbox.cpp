@@ -35,34 +35,31 @@ RegistrySandbox::~RegistrySandbox() {
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Vorsel Quibex Tests");
 }
 
-void RegistrySandbox::set_string(const std::wstring& key, const std::wstring& name,
-                                 const std::wstring& value) {
+namespace {
+// Creates the key when needed and writes one value of the given type.
+void set_value(const std::wstring& key, const std::wstring& name, DWORD type, const void* data,
+               std::size_t size) {
     HKEY handle = nullptr;
     LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                               &handle, nullptr);
     if (rc != ERROR_SUCCESS)
         fail("RegCreateKeyExW", rc);
-    rc = RegSetValueExW(handle, name.c_str(), 0, REG_SZ,
-                        reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    rc = RegSetValueExW(handle, name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                        static_cast<DWORD>(size));
     RegCloseKey(handle);
     if (rc != ERROR_SUCCESS)
         fail("RegSetValueExW", rc);
 }
+}  // namespace
+
+void RegistrySandbox::set_string(const std::wstring& key, const std::wstring& name,
+                                 const std::wstring& value) {
+    set_value(key, name, REG_SZ, value.c_str(), (value.size() + 1) * sizeof(wchar_t));
+}
 
 void RegistrySandbox::set_binary(const std::wstring& key, const std::wstring& name,
                                  const std::string& bytes) {
-    HKEY handle = nullptr;
-    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &handle, nullptr);
-    if (rc != ERROR_SUCCESS)
-        fail("RegCreateKeyExW", rc);
-    rc = RegSetValueExW(handle, name.c_str(), 0, REG_BINARY,
-                        reinterpret_cast<const BYTE*>(bytes.data()),
-                        static_cast<DWORD>(bytes.size()));
-    RegCloseKey(handle);
-    if (rc != ERROR_SUCCESS)
-        fail("RegSetValueExW", rc);
+    set_value(key, name, REG_BINARY, bytes.data(), bytes.size());
 }
 
 std::wstring RegistrySandbox::get_string(const std::wstring& key, const std::wstring& name) const {
