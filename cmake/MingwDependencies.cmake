@@ -1,9 +1,9 @@
 # Third-party pieces of the Windows cross build, taken from the Debian packages of the build
 # machine: no MinGW builds of them exist here.
 #
-# - nlohmann/json, spdlog and fmt are header-only for MinGW. They live in /usr/include together
-#   with glibc's headers, so the cross compiler gets a folder that links to those three and
-#   nothing else; spdlog and fmt are used in their header-only forms.
+# - nlohmann/json, spdlog, fmt and stb (the picture loader) are header-only for MinGW. They live
+#   in /usr/include together with glibc's headers, so the cross compiler gets a folder that links
+#   to those four and nothing else; spdlog and fmt are used in their header-only forms.
 # - GoogleTest is compiled for MinGW from its sources.
 #
 # The project's find_package() calls stay as they are: each package's <Name>_DIR points at a
@@ -11,7 +11,7 @@
 
 set(_headers ${CMAKE_BINARY_DIR}/mingw-include)
 file(MAKE_DIRECTORY ${_headers})
-foreach(_library nlohmann spdlog fmt)
+foreach(_library nlohmann spdlog fmt stb)
     if(NOT IS_DIRECTORY /usr/include/${_library})
         message(FATAL_ERROR "/usr/include/${_library} is missing: run scripts/setup.sh")
     endif()
