@@ -5,6 +5,10 @@
 #include "logging/log.h"
 #include "platform/platform_factory.h"
 
+#if defined(__linux__)
+#include "notifications/linux/dbus_notification_service.h"
+#endif
+
 namespace quibex {
 
 void BaseNotificationService::notify(const std::string& title, const std::string& message,
@@ -38,6 +42,10 @@ std::unique_ptr<BaseNotificationService> make_service() {
         // The toast service needs the tray's notification icon, which this build does not have.
         log::debug("Failed loading Windows notification service; fallback to base: {}",
                    "toast notifications are not available in this build");
+    } else if (name == "linux") {
+#if defined(__linux__)
+        return make_linux_notification_service();
+#endif
     } else if (name == "macos") {
         log::debug("Failed loading macOS notification service; fallback to base: {}",
                    "not available in this build");

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "notifications/desktop_notification_service.h"
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace quibex {
+
+// No session bus, or no notification server on it.
+class NotificationsUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Desktop notices through org.freedesktop.Notifications.Notify on the session bus, under the
+// application name "Vorsel Quibex" with the given icon. Once a notice fails the service prints
+// every later notice on the console instead.
+class DbusNotificationService final : public DesktopNotificationService {
+  public:
+    // Opens a connection of its own to the bus at `bus_address` and asks the notification
+    // server for its capabilities (which starts a server that the bus can activate). Throws
+    // NotificationsUnavailable when either fails.
+    DbusNotificationService(const std::string& bus_address, std::string icon_path,
+                            std::shared_ptr<ConfigFact> store, std::ostream& out = std::cout);
+    ~DbusNotificationService() override;
+    DbusNotificationService(const DbusNotificationService&) = delete;
+    DbusNotificationService& operator=(const DbusNotificationService&) = delete;
+
+  protected:
+    void show_on_desktop(const std::string& title, const std::string& message) override;
+    void on_disabled_notice(const std::string& title, const std::string& message,
+                            const std::string& level) override;
+
+  private:
+    GDBusConnection* connection_ = nullptr;
+    std::string icon_path_;
+    bool body_markup_ = false;
+};
+
+// The session bus named by DBUS_SESSION_BUS_ADDRESS, else the per-user bus socket in
+// XDG_RUNTIME_DIR; nothing when neither exists. A bus is never launched for the caller.
+std::optional<std::string> session_bus_address();
+
+// The Linux notice service of get_notification_service: the D-Bus service with the idle icon
+// and a configuration store of its own, or, without a session bus or a notification server,
+// the console service (the reason logged once).
+std::unique_ptr<BaseNotificationService> make_linux_notification_service();
+
+}  // namespace quibex
