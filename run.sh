@@ -3,7 +3,10 @@
 # upload service on a free loopback port, signs a demo user in, drops sample files and runs the
 # client headless. Ctrl-C stops both. Everything lives below ./demo (delete it to start over).
 #   QUIBEX_RUN_SECONDS=N ./run.sh   stops by itself after N seconds (for scripted tries)
+#   ./run.sh --tray                 runs the tray application instead (needs a desktop session)
 set -euo pipefail
+mode=headless
+[[ "${1:-}" == "--tray" ]] && mode=tray
 cd "$(dirname "$0")"
 here=$(pwd)
 
@@ -65,11 +68,11 @@ echo "== uploading the sample files now"
 "${client[@]}" --upload-now || true
 
 echo
-echo "== running the client headless; drop more files into:"
+echo "== running the client $([[ $mode == tray ]] && echo "in the system tray" || echo headless); drop more files into:"
 echo "     $inbox"
 echo "   they are uploaded once they are a minute old, and kept in $root/backup."
-echo "   Ctrl-C stops the client and the upload service."
-"${client[@]}" --headless &
+echo "   Ctrl-C (or Exit in the tray menu) stops the client; Ctrl-C stops the upload service."
+if [[ $mode == tray ]]; then "${client[@]}" & else "${client[@]}" --headless & fi
 client_pid=$!
 if [[ -n "${QUIBEX_RUN_SECONDS:-}" ]]; then
     sleep "$QUIBEX_RUN_SECONDS"

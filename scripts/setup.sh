@@ -8,7 +8,8 @@ packages=(
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
     libsecret-1-dev libcpp-httplib-dev libgtest-dev libgmock-dev
     dbus gnome-keyring curl clang libclang-rt-14-dev
-    libstb-dev librsvg2-bin libglib2.0-dev
+    qt6-base-dev libglib2.0-dev libstb-dev librsvg2-bin
+    xvfb xauth trayer dunst xdotool imagemagick x11-utils dbus-x11
 )
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64)

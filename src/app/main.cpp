@@ -3,6 +3,7 @@
 
 #include "app/process_start.h"
 #include "common/path_text.h"
+#include "gui/register_gui.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -12,11 +13,13 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(quibex::path_utf8(std::filesystem::path(argv[i])));
+    quibex::register_gui();
     return quibex::run_process(args);
 }
 #else
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    quibex::register_gui();
     return quibex::run_process(args);
 }
 #endif

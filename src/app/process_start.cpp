@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/single_instance.h"
 #include "app/terminal_auth.h"
+#include "app/tray_provider.h"
 #include "app/vorsel_quibex_app.h"
 #include "common/process_args.h"
 #include "config/config_fact.h"
@@ -32,9 +33,25 @@ int tray_main(const std::vector<std::string>& args, std::ostream& out) {
     AppOptions options;
     options.config_file = cl.config_file;
     options.console = &out;
+    const TrayProvider& provider = tray_provider();
+    if (!provider.create) {
+        options.tray_unusable_hint = "This build has no system tray.";
+    } else {
+        options.create_tray = provider.create;
+        if (provider.check)
+            options.tray_unusable_hint = provider.check();
+    }
+    if (options.tray_unusable_hint)
+        out << "System tray unavailable: " << *options.tray_unusable_hint << std::endl;
     VorselQuibexApp app(options);
     app.run();
-    return 0;
+    // Monitors, grace threads and a manual upload may still be running and reach into the
+    // application: the process ends here instead of destroying it under them. What an upload
+    // left in the staging area is picked up at the next start.
+    guard.release();
+    log::logger().flush();
+    out.flush();
+    std::_Exit(0);
 }
 
 namespace {

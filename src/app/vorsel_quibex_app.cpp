@@ -1,9 +1,10 @@
 #include "app/vorsel_quibex_app.h"
 
-#include <csignal>
+#include "app/placeholders.h"
+
+#include <cstdlib>
 #include <thread>
 
-#include "app/mode_support.h"
 #include "auth/auth_app.h"
 #include "auth/session_manager.h"
 #include "common/path_text.h"
@@ -13,46 +14,54 @@
 #include "logging/log.h"
 #include "pipeline/file_watcher.h"
 #include "pipeline/upload_manager.h"
+#include "platform/open_folder.h"
 #include "platform/platform_factory.h"
+#include "platform/signal_watcher.h"
+#include "update/base_update_client.h"
 #include "update/create_update_client.h"
 
 namespace quibex {
 
-namespace {
-
-std::string fill_placeholders(std::string text, const std::vector<std::string>& args) {
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string numbered = "{" + std::to_string(i) + "}";
-        if (auto pos = text.find(numbered); pos != std::string::npos) {
-            text.replace(pos, numbered.size(), args[i]);
-            continue;
-        }
-        if (auto pos = text.find("{}", next); pos != std::string::npos) {
-            text.replace(pos, 2, args[i]);
-            next = pos + args[i].size();
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
 VorselQuibexApp::VorselQuibexApp(AppOptions options)
     : options_(std::move(options)), console_(*options_.console) {
-    try {
-        platform_manager_ = PlatformFactory::create_platform_manager();
-    } catch (const std::exception& e) {
-        log::error("Platform services unavailable: {}", e.what());
+    platform_manager_ = options_.platform_manager;
+    if (!platform_manager_) {
+        try {
+            platform_manager_ = PlatformFactory::create_platform_manager();
+        } catch (const std::exception& e) {
+            log::error("Platform services unavailable: {}", e.what());
+        }
     }
+    if (!options_.executable && platform_manager_) {
+        try {
+            options_.executable = platform_manager_->get_executable_path();
+        } catch (const std::exception& e) {
+            log::warning("Own executable not found: {}", e.what());
+        }
+    }
+    platform_name_ = options_.platform_name.value_or(PlatformFactory::get_platform_name());
 
     ConfigOptions config_options;
-    config_options.platform_manager = platform_manager_;
-    config_options.config_file = options_.config_file;
+    if (options_.config_options) {
+        config_options = *options_.config_options;
+    } else {
+        config_options.platform_manager = platform_manager_;
+        config_options.config_file = options_.config_file;
+    }
     config_manager_ = std::make_shared<ConfigFact>(config_options);
     Utils::set_config(config_manager_);
     init_logging(config_manager_.get());
-    notifier_ = &get_notification_service();
+
+    notifier_ = options_.notifier != nullptr ? options_.notifier : &get_notification_service();
+    timers_ = options_.timers ? options_.timers : thread_timer_service();
+    process_control_ = options_.process_control;
+    if (!process_control_ && options_.create_tray) {
+        try {
+            process_control_ = PlatformFactory::create_process_control();
+        } catch (const std::exception& e) {
+            log::error("Process control unavailable: {}", e.what());
+        }
+    }
 
     upload_manager_ = std::make_shared<UploadManager>(config_manager_);
     try {
@@ -61,7 +70,9 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         log::warning("Failed initializing SessionManager: {}", e.what());
     }
     try {
-        update_client_ = create_update_client(config_manager_);
+        update_client_ = options_.create_update_client
+                             ? options_.create_update_client(config_manager_)
+                             : create_update_client(config_manager_);
         if (update_client_) {
             pending_update_ = update_client_->cached_update();
             log::info("Update client initialized");
@@ -77,15 +88,13 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         std::make_shared<FileWatcher>(config_manager_, upload_manager_, nullptr, console_);
     file_watcher_->update_client = update_client_;
     file_watcher_->notifier = notifier_;
+    file_watcher_->refresh_menu_callback = [this] { refresh_tray_menu(); };
+    file_watcher_->show_update_dialog_callback = [this] { download_and_install_update(); };
     file_watcher_->store_pending_update = [this](const PendingUpdate& update) {
-        std::lock_guard lock(pending_mutex_);
-        pending_update_ = update;
+        set_pending_update(update);
     };
-    file_watcher_->show_update_dialog_callback = [this] {
-        if (auto update = pending_update()) {
-            // No update window exists in this build; the tray's menu would offer it.
-            console_ << "An update to version " << update->version << " is available." << std::endl;
-        }
+    file_watcher_->on_timing_changed = [this](const TimingInfo& timing) {
+        on_timing_changed(timing);
     };
 
     auth_app_ = std::make_shared<AuthApp>(config_manager_);
@@ -94,10 +103,14 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     auth_valid_ = valid;
     file_watcher_->auth_app = auth_app_;
 
-    try {
-        tray_manager_ = PlatformFactory::create_tray_manager();
-    } catch (const std::exception& e) {
-        log::error("Tray manager factory unavailable: {}", e.what());
+    // Terminal modes ask for no tray at all; a tray run whose tray cannot be shown was told so
+    // at process start and ends in run().
+    if (options_.create_tray && !options_.tray_unusable_hint) {
+        try {
+            tray_manager_ = options_.create_tray();
+        } catch (const std::exception& e) {
+            log::error("Tray manager factory unavailable: {}", e.what());
+        }
     }
     if (options_.start_watcher)
         file_watcher_->start_watching();
@@ -105,8 +118,14 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
 
 VorselQuibexApp::~VorselQuibexApp() {
     running_ = false;
+    cancel_event_.set();
+    cancel_reminder();
+    wake_.notify_all();
     if (file_watcher_)
         file_watcher_->stop_watching();
+    // The threads below reach into this object; a process that must not wait for them ends
+    // with exit_now instead of destroying the application.
+    wait_for_background_work(std::chrono::seconds(30));
 }
 
 std::string VorselQuibexApp::translate(const std::string& key,
@@ -117,6 +136,43 @@ std::string VorselQuibexApp::translate(const std::string& key,
 std::optional<PendingUpdate> VorselQuibexApp::pending_update() const {
     std::lock_guard lock(pending_mutex_);
     return pending_update_;
+}
+
+void VorselQuibexApp::set_pending_update(std::optional<PendingUpdate> update) {
+    std::lock_guard lock(pending_mutex_);
+    pending_update_ = std::move(update);
+}
+
+void VorselQuibexApp::start_background(std::function<void()> work) {
+    {
+        std::lock_guard lock(background_mutex_);
+        ++background_count_;
+    }
+    std::thread([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            log::error("Background task failed: {}", e.what());
+        }
+        std::lock_guard lock(background_mutex_);
+        --background_count_;
+        background_done_.notify_all();
+    }).detach();
+}
+
+bool VorselQuibexApp::wait_for_background_work(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(background_mutex_);
+    return background_done_.wait_for(lock, timeout, [this] { return background_count_ == 0; });
+}
+
+void VorselQuibexApp::exit_now(int status) {
+    if (options_.exit_process) {
+        options_.exit_process(status);
+        return;
+    }
+    log::logger().flush();
+    console_.flush();
+    std::_Exit(status);
 }
 
 std::pair<bool, bool> VorselQuibexApp::_validate_auth_startup() {
@@ -138,14 +194,6 @@ std::pair<bool, bool> VorselQuibexApp::_validate_auth_startup() {
     console_ << "Process starting offline - keeping auth state: " << py_bool(present) << std::endl;
     log::info("Server unreachable at startup. Token present: {}", py_bool(present));
     return {false, present};
-}
-
-void VorselQuibexApp::show_notification(const std::string& title, const std::string& message,
-                                        bool keys, const std::vector<std::string>& fmt_args) {
-    std::string t = keys ? translate(title) : title;
-    std::string m = keys ? translate(message) : message;
-    m = fill_placeholders(m, fmt_args);
-    notifier_->notify(t, m, icontains(t, "error") ? "error" : "info");
 }
 
 void VorselQuibexApp::print_startup_summary() {
@@ -184,19 +232,58 @@ void VorselQuibexApp::sign_out_on_exit() {
     }
 }
 
+void VorselQuibexApp::greet_or_prompt_at_start() {
+    if (!child_running(child(auth_proc_)) && auth_valid_) {
+        const std::string email = config_manager_->get("AUTH", "email", "");
+        show_notification(translate("quibex_started_title"),
+                          email.empty() ? translate("auth_prefix") + translate("auth_valid")
+                                        : fill_placeholders(translate("auth_logged_in"), {email}));
+    }
+    if (!auth_valid_ && server_reachable_) {
+        if (child_running(child(auth_proc_))) {
+            log::debug("Auth subprocess already running at startup fallback check");
+            return;
+        }
+        try {
+            console_ << "Startup auth invalid - launching subprocess dialog fallback" << std::endl;
+            log::info("Startup fallback spawning auth subprocess");
+            spawn_auth_dialog();
+        } catch (const std::exception& e) {
+            log::error("Startup fallback auth spawn failed: {}", e.what());
+        }
+    }
+}
+
 void VorselQuibexApp::run() {
     print_startup_summary();
     report_connection();
-    if (!tray_manager_) {
-        console_ << "System tray support is not part of this build. Run 'vorsel-quibex --headless' "
-                    "to use the "
-                    "client without a tray."
+    if (options_.tray_unusable_hint || !tray_manager_) {
+        console_ << (options_.tray_unusable_hint
+                         ? *options_.tray_unusable_hint
+                         : std::string("Error: no system tray is available in this build."))
+                 << "\nRun 'vorsel-quibex --headless' to use the client without a tray."
                  << std::endl;
         console_ << "App stopped" << std::endl;
         running_ = false;
         return;
     }
-    tray_manager_->run();
+    platform::watch_termination_signals(
+        [this](int signal_number) { on_termination_signal(signal_number); });
+    console_ << (is_windows() ? "Starting Windows tray app..." : "Starting Linux tray app...")
+             << std::endl;
+    create_icon();
+    greet_or_prompt_at_start();
+    try {
+        _start_auth_reprompt_timer();
+    } catch (const std::exception& e) {
+        log::error("Failed starting auth reprompt timer: {}", e.what());
+    }
+    set_tray_status("idle");
+    try {
+        tray_manager_->run();
+    } catch (const std::exception& e) {
+        console_ << "Error: " << e.what() << std::endl;
+    }
     console_ << "App stopped" << std::endl;
     running_ = false;
 }
@@ -205,7 +292,8 @@ int VorselQuibexApp::run_headless() {
     // Without a tray there is no sign-in window whose end triggers a reload: a sign-in made
     // from another terminal is picked up by reloading before each cycle while signed out.
     file_watcher_->before_auth_check = [config = config_manager_] {
-        if (config->get("AUTH", "oauth_token", "").empty()) config->load_config();
+        if (config->get("AUTH", "oauth_token", "").empty())
+            config->load_config();
     };
     print_startup_summary();
     report_connection();
@@ -227,9 +315,19 @@ int VorselQuibexApp::run_headless() {
              << path_utf8(dirs.empty() ? std::filesystem::path() : dirs.back().parent_path())
              << "\". Press Ctrl-C to stop." << std::endl;
 
-    install_interrupt_handlers();
-    while (!interrupt_flag())
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The signal only wakes this thread: an idle client sleeps here without polling.
+    std::mutex signal_mutex;
+    std::condition_variable signalled;
+    bool stop = false;
+    platform::watch_termination_signals([&](int) {
+        std::lock_guard lock(signal_mutex);
+        stop = true;
+        signalled.notify_all();
+    });
+    {
+        std::unique_lock lock(signal_mutex);
+        signalled.wait(lock, [&] { return stop; });
+    }
     console_ << "\nReceived signal, shutting down..." << std::endl;
     sign_out_on_exit();
     running_ = false;

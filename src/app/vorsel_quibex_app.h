@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -9,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/tooltip.h"
 #include "common/cancel_event.h"
+#include "common/one_shot_timer.h"
 #include "config/config_fact.h"
 #include "notifications/notification_service.h"
 #include "platform/platform_manager.h"
+#include "platform/process_control.h"
 #include "platform/tray_manager.h"
 #include "update/pending_update.h"
 
@@ -23,6 +29,7 @@ class BaseUpdateClient;
 class FileWatcher;
 class SessionManager;
 class UploadManager;
+class VorselQuibexApp;
 
 struct AppOptions {
     // The base configuration file (--config).
@@ -30,10 +37,36 @@ struct AppOptions {
     std::ostream* console = &std::cout;
     // Tray and headless runs start the watcher; a one-shot upload does not.
     bool start_watcher = true;
+    // A tray run creates its tray from this; terminal modes leave it empty and ask for none.
+    std::function<std::unique_ptr<TrayManager>()> create_tray;
+    // What the start-up check found missing for a tray (empty: usable).
+    std::optional<std::string> tray_unusable_hint;
+
+    // Services a test replaces; each falls back to the real one of this platform.
+    std::shared_ptr<PlatformManager> platform_manager;
+    std::optional<ConfigOptions> config_options;
+    std::function<std::shared_ptr<BaseUpdateClient>(std::shared_ptr<ConfigFact>)>
+        create_update_client;
+    std::shared_ptr<ProcessControl> process_control;
+    std::shared_ptr<TimerService> timers;
+    BaseNotificationService* notifier = nullptr;
+    std::function<void(const std::filesystem::path&)> open_folder;
+    // The program started for the dialog windows: this very executable.
+    std::optional<std::filesystem::path> executable;
+    // Ends the process at once (the signal path and a tray that cannot be stopped).
+    std::function<void(int)> exit_process;
+    std::optional<std::string> platform_name;
+    // The update window inside this process, for when the executable has gone missing (it
+    // blocks until the window closes); empty where no such window is built.
+    std::function<void(VorselQuibexApp&, const PendingUpdate&)> show_update_window;
+    // How often a dialog monitor looks at its child.
+    std::chrono::milliseconds monitor_poll{1000};
 };
 
 // The application object: creates every service once, in start-up order, and owns them for
-// the life of the process.
+// the life of the process. Its operations are spread over files by concern: the tray menu and
+// hover text (app_menu.cpp), the user commands (app_commands.cpp), the dialog children
+// (app_dialogs.cpp), the sign-in reminder (app_reminder.cpp) and shutdown (app_shutdown.cpp).
 class VorselQuibexApp {
   public:
     explicit VorselQuibexApp(AppOptions options = {});
@@ -41,7 +74,7 @@ class VorselQuibexApp {
     VorselQuibexApp(const VorselQuibexApp&) = delete;
     VorselQuibexApp& operator=(const VorselQuibexApp&) = delete;
 
-    // The tray application: start-up summary, then the tray loop.
+    // The tray application: start-up summary, tray icon, start-up sign-in, then the tray loop.
     void run();
     // The same services without a tray, until SIGINT or SIGTERM. Returns the exit status.
     int run_headless();
@@ -51,25 +84,90 @@ class VorselQuibexApp {
 
     // (server reachable, token valid) at start, with the offline rule.
     std::pair<bool, bool> _validate_auth_startup();
-    // Keyed texts are translated first; "{}" placeholders are filled from fmt_args.
+
+    // --- tray menu and hover text ---
+    std::vector<MenuItem> _generate_menu_items();
+    void refresh_tray_menu();
+    bool create_icon();
+    void on_timing_changed(const TimingInfo& timing);
+
+    // --- user commands ---
+    void upload_now();
+    void retry_failed();
+    void retry_connection_and_refresh();
+    void open_folder(const std::string& folder_type = "upload");
+    void toggle_autostart();
+    void toggle_schedule();
+    void check_for_updates_manual();
+    // Keyed texts are translated first; "{}" and "{N}" placeholders are filled from fmt_args.
     void show_notification(const std::string& title, const std::string& message, bool keys = false,
                            const std::vector<std::string>& fmt_args = {});
 
+    // --- dialog children ---
+    void spawn_auth_dialog();
+    void spawn_signout_dialog();
+    void download_and_install_update();
+    std::string _get_reprompt_interval();
+    void _set_reprompt_interval(const std::string& key);
+    void _start_auth_reprompt_timer();
+
+    // --- shutdown ---
+    void quit_app();
+    void on_termination_signal(int signal_number);
+
+    // The folder a menu entry opens, below the upload root (the base path, or its parent when
+    // that ends in a folder named "FTPS").
+    std::filesystem::path upload_root() const;
+    std::filesystem::path folder_for(const std::string& folder_type) const;
+
     ConfigFact& config() { return *config_manager_; }
     FileWatcher& file_watcher() { return *file_watcher_; }
+    TrayManager* tray() { return tray_manager_.get(); }
     std::string translate(const std::string& key, const std::string& default_text = "") const;
     std::optional<PendingUpdate> pending_update() const;
+    void set_pending_update(std::optional<PendingUpdate> update);
+    bool server_reachable() const { return server_reachable_; }
+    bool auth_valid() const { return auth_valid_; }
+    bool running() const { return running_; }
+    // Waits until the background work this object started (upload threads, monitors, update
+    // checks) has ended; false when the time ran out.
+    bool wait_for_background_work(std::chrono::milliseconds timeout);
 
   private:
+    // A thread that never keeps the process alive but that the destructor waits for.
+    void start_background(std::function<void()> work);
+    void run_manual_upload();
     void print_startup_summary();
     void report_connection();
     void sign_out_on_exit();
+    void greet_or_prompt_at_start();
+    void set_tray_status(const std::string& status);
+    void show_tooltip(TooltipForm form);
+    std::optional<TimingInfo> timing_record();
+    std::vector<std::string> dialog_command(const std::string& mode_switch,
+                                            const std::vector<std::string>& extra) const;
+    std::vector<std::string> config_arguments() const;
+    bool child_running(const std::shared_ptr<ChildProcess>& child) const;
+    std::shared_ptr<ChildProcess> child(const std::shared_ptr<ChildProcess>& slot) const;
+    void monitor_auth_child(std::shared_ptr<ChildProcess> child);
+    void monitor_signout_child(std::shared_ptr<ChildProcess> child);
+    void monitor_update_child(std::shared_ptr<ChildProcess> child);
+    void wait_while_running(const std::shared_ptr<ChildProcess>& child);
+    void reminder_tick();
+    void cancel_reminder();
+    void end_child(const std::shared_ptr<ChildProcess>& child, const std::string& closing,
+                   const std::string& killing, const std::string& error_prefix);
+    bool is_windows() const { return platform_name_ == "windows"; }
+    void exit_now(int status);
 
     AppOptions options_;
     std::ostream& console_;
+    std::string platform_name_;
     std::shared_ptr<PlatformManager> platform_manager_;
     std::shared_ptr<ConfigFact> config_manager_;
     BaseNotificationService* notifier_ = nullptr;
+    std::shared_ptr<ProcessControl> process_control_;
+    std::shared_ptr<TimerService> timers_;
     std::shared_ptr<UploadManager> upload_manager_;
     std::shared_ptr<SessionManager> session_manager_;
     std::shared_ptr<BaseUpdateClient> update_client_;
@@ -80,8 +178,30 @@ class VorselQuibexApp {
     std::atomic<bool> server_reachable_{false};
     std::atomic<bool> auth_valid_{false};
     std::unique_ptr<TrayManager> tray_manager_;
+    std::atomic<bool> icon_created_{false};
     CancelEvent cancel_event_;
     std::atomic<bool> running_{true};
+
+    // Dialog children: a handle stays after its child has ended.
+    mutable std::mutex children_mutex_;
+    std::shared_ptr<ChildProcess> auth_proc_;
+    std::shared_ptr<ChildProcess> signout_proc_;
+    std::shared_ptr<ChildProcess> update_proc_;
+    std::mutex dialog_launch_lock_;
+    // Raised while the update window is being launched or its child runs.
+    std::atomic<bool> update_launching_{false};
+    std::atomic<bool> update_window_open_{false};
+
+    std::mutex reminder_mutex_;
+    std::shared_ptr<TimerHandle> auth_reprompt_timer_;
+
+    // Wakes the dialog monitors when shutdown begins.
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    // Background work still running, for the destructor and tests.
+    std::mutex background_mutex_;
+    std::condition_variable background_done_;
+    int background_count_ = 0;
 };
 
 }  // namespace quibex

@@ -1,0 +1,222 @@
+#include "gui/qt/qt_tray_manager.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QThread>
+
+#include "gui/qt/qt_icon.h"
+#include "http/utils.h"
+#include "logging/log.h"
+#include "notifications/notification_service.h"
+#include "ui/menu_callbacks.h"
+#include "ui/tray_status.h"
+
+namespace quibex {
+
+namespace {
+
+QString qt_text(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void fill_menu(QMenu* menu, const std::vector<MenuItem>& items) {
+    QActionGroup* radio_group = nullptr;
+    for (const MenuItem& item : items) {
+        if (!item.submenu.empty()) {
+            QMenu* sub = menu->addMenu(qt_text(item.label));
+            fill_menu(sub, item.submenu);
+            radio_group = nullptr;
+            continue;
+        }
+        QAction* action = menu->addAction(qt_text(item.label));
+        if (item.radio) {
+            // Consecutive radio items form one exclusive group, drawn with round marks.
+            if (radio_group == nullptr) {
+                radio_group = new QActionGroup(menu);
+                radio_group->setExclusive(true);
+            }
+            action->setCheckable(true);
+            action->setActionGroup(radio_group);
+            bool checked = false;
+            try {
+                checked = item.checked && item.checked();
+            } catch (const std::exception& e) {
+                log::error("Radio menu state error for '{}': {}", item.label, e.what());
+            }
+            action->setChecked(checked);
+        } else {
+            radio_group = nullptr;
+        }
+        std::function<void()> run = item.action;
+        QObject::connect(action, &QAction::triggered, menu, [run] {
+            if (run)
+                run();
+        });
+    }
+}
+
+}  // namespace
+
+QtTrayManager::QtTrayManager() {
+    if (QApplication::instance() == nullptr)
+        throw std::runtime_error("the Qt application has not been created");
+    QApplication::setQuitOnLastWindowClosed(false);
+    host_ = new QObject();
+}
+
+QtTrayManager::~QtTrayManager() {
+    delete icon_;
+    delete menu_;
+    delete host_;
+}
+
+void QtTrayManager::on_gui_thread(std::function<void()> work, bool always_queue) {
+    if (!always_queue && QThread::currentThread() == host_->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(host_, std::move(work), Qt::QueuedConnection);
+}
+
+MenuItem QtTrayManager::create_menu_item(const std::string& label, std::function<void()> callback) {
+    MenuItem item;
+    item.label = label;
+    item.action = guarded_menu_callback(label, std::move(callback));
+    return item;
+}
+
+MenuItem QtTrayManager::create_radio_menu_item(const std::string& label,
+                                               std::function<void()> callback,
+                                               std::function<bool()> checked) {
+    MenuItem item;
+    item.label = label;
+    item.action = guarded_menu_callback(label, std::move(callback), true);
+    item.checked = std::move(checked);
+    item.radio = true;
+    return item;
+}
+
+MenuItem QtTrayManager::create_submenu(const std::string& label, std::vector<MenuItem> items) {
+    MenuItem item;
+    item.label = label;
+    item.submenu = std::move(items);
+    return item;
+}
+
+void QtTrayManager::install_menu(std::vector<MenuItem> items) {
+    auto* menu = new QMenu();
+    fill_menu(menu, items);
+    if (icon_ != nullptr)
+        icon_->setContextMenu(menu);
+    // The old menu may be the one whose action is running right now.
+    if (menu_ != nullptr)
+        menu_->deleteLater();
+    menu_ = menu;
+    menu_items_ = std::move(items);
+}
+
+void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::string& tooltip,
+                                     std::vector<MenuItem> items) {
+    on_gui_thread([this, icon_path, tooltip, items = std::move(items)]() mutable {
+        icon_path_ = icon_path;
+        icon_ = new QSystemTrayIcon(load_tray_icon(icon_path));
+        try {
+            install_menu(std::move(items));
+        } catch (const std::exception& e) {
+            log::error("Failed creating tray menu: {}", e.what());
+            install_menu({});
+        }
+        icon_->setToolTip(qt_text(tooltip));
+        // A left click opens the menu too: many panels never send a context-menu request.
+        QObject::connect(icon_, &QSystemTrayIcon::activated, host_,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason == QSystemTrayIcon::Trigger && menu_ != nullptr)
+                                 menu_->popup(QCursor::pos());
+                         });
+        icon_->show();
+        log::info("Linux tray icon created");
+    });
+}
+
+void QtTrayManager::update_tooltip(const std::string& tooltip) {
+    on_gui_thread([this, tooltip] {
+        if (icon_ == nullptr)
+            return;
+        icon_->setToolTip(qt_text(tooltip));
+        log::debug("Tooltip/title updated to: {}", tooltip);
+    });
+}
+
+void QtTrayManager::update_icon(const std::string& icon_path) {
+    on_gui_thread([this, icon_path] {
+        if (icon_ == nullptr)
+            return;
+        try {
+            icon_->setIcon(load_tray_icon(icon_path));
+        } catch (const std::exception& e) {
+            log::error("Icon update failed: {}", e.what());
+        }
+    });
+}
+
+void QtTrayManager::set_status(const std::string& status) {
+    on_gui_thread([this, status] {
+        if (icon_ == nullptr)
+            return;
+        try {
+            if (const auto file = tray_status_icon(status))
+                update_icon(Utils::get_icon_image_path(*file));
+        } catch (const std::exception& e) {
+            log::error("Failed setting status '{}': {}", status, e.what());
+        }
+    });
+}
+
+void QtTrayManager::show_notification(const std::string& title, const std::string& message) {
+    get_notification_service().show_notification(title, message);
+}
+
+void QtTrayManager::run() {
+    if (icon_ == nullptr) {
+        log::error("Tray icon not initialized; cannot run");
+        return;
+    }
+    log::info("Starting Linux tray icon loop");
+    try {
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        log::error("Tray icon loop crashed: {}", e.what());
+    }
+}
+
+void QtTrayManager::stop() {
+    on_gui_thread(
+        [this] {
+            if (icon_ != nullptr)
+                icon_->hide();
+            QApplication::quit();
+        },
+        true);
+}
+
+void QtTrayManager::update_menu(std::vector<MenuItem> items) {
+    on_gui_thread(
+        [this, items = std::move(items)]() mutable {
+            if (icon_ == nullptr) {
+                log::debug("update_menu called before icon initialized");
+                return;
+            }
+            try {
+                install_menu(std::move(items));
+            } catch (const std::exception& e) {
+                log::error("Failed to update menu: {}", e.what());
+            }
+        },
+        true);
+}
+
+}  // namespace quibex

@@ -1,0 +1,476 @@
+// The tray application's shell against a real devserver, with a fake tray, fake children and
+// timers in virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "app/vorsel_quibex_app.h"
+#include "devserver.h"
+#include "log_capture.h"
+#include "platform/fake/fake_platform_manager.h"
+#include "platform/fake/fake_process_control.h"
+#include "platform/fake/fake_timer_service.h"
+#include "platform/fake/fake_token_store.h"
+#include "platform/fake/fake_tray_manager.h"
+#include "test_config.h"
+#include "update/base_update_client.h"
+
+// Designated initializers name only the settings a case changes.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace quibex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Labels = std::vector<std::string>;
+
+struct Notice {
+    std::string title;
+    std::string message;
+    std::string level;
+};
+
+class RecordingNotifier final : public BaseNotificationService {
+  public:
+    void notify(const std::string& title, const std::string& message,
+                const std::string& level) override {
+        std::lock_guard lock(mutex_);
+        notices_.push_back({title, message, level});
+    }
+    std::vector<Notice> notices() const {
+        std::lock_guard lock(mutex_);
+        return notices_;
+    }
+    bool has_title(const std::string& title) const {
+        const auto all = notices();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const Notice& n) { return n.title == title; });
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Notice> notices_;
+};
+
+// Console lines come from several threads at once.
+class SyncStringBuf final : public std::stringbuf {
+  public:
+    std::string text() {
+        std::lock_guard lock(mutex_);
+        return str();
+    }
+
+  protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard lock(mutex_);
+        return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override {
+        std::lock_guard lock(mutex_);
+        return std::stringbuf::overflow(c);
+    }
+
+  private:
+    // xsputn may call overflow on the same thread.
+    std::recursive_mutex mutex_;
+};
+
+class StubUpdateClient final : public BaseUpdateClient {
+  public:
+    using BaseUpdateClient::BaseUpdateClient;
+    std::optional<nlohmann::json> get_service_version() override { return std::nullopt; }
+    std::optional<PendingUpdate> check_for_updates() override { return found; }
+    UpdateEvaluation evaluate_update(const std::optional<PendingUpdate>&) override { return {}; }
+    std::optional<fs::path> download_installer(const std::optional<PendingUpdate>&) override {
+        return std::nullopt;
+    }
+    std::optional<PendingUpdate> cached_update() override { return cached; }
+    std::optional<PendingUpdate> found;
+    std::optional<PendingUpdate> cached;
+};
+
+struct ShellSetup {
+    bool signed_in = true;
+    bool reachable = true;
+    std::string platform = "linux";
+    bool with_update_client = false;
+    std::optional<PendingUpdate> cached_update;
+    std::string extra_settings;
+    std::string base_dir;  // empty: root()
+};
+
+class AppShellTest : public ::testing::Test {
+  protected:
+    fs::path root() const { return tmp.path() / "root"; }
+    fs::path uploads() const { return root() / "Upload Folders" / "ToVorsel"; }
+    fs::path executable() const { return tmp.path() / "bin" / "vorsel-quibex"; }
+
+    void start(const ShellSetup& setup = ShellSetup()) {
+        const fs::path cfg = tmp.path() / "cfg";
+        const std::string url =
+            setup.reachable ? server.base_url() : "http://127.0.0.1:1/uploadservicetest";
+        test::write_file(cfg / "core" / "config.ini",
+                         "[DIRECTORIES]\nbase_dir = " +
+                             (setup.base_dir.empty() ? root().string() : setup.base_dir) +
+                             "\n[SETTINGS]\nupload_url = " + url + "\n" + setup.extra_settings);
+        test::write_file(executable(), "");
+        platform = std::make_shared<FakePlatformManager>(cfg);
+        tokens = std::make_shared<FakeTokenStore>();
+        if (setup.signed_in)
+            tokens->save(server.create_token());
+        AppOptions options;
+        options.console = &console;
+        options.start_watcher = false;
+        options.platform_manager = platform;
+        options.config_options = test::isolated_config_options(cfg, platform, tokens);
+        options.config_options->locale_search =
+            LocaleSearch{false, QUIBEX_SOURCE_DIR_FOR_TESTS, QUIBEX_SOURCE_DIR_FOR_TESTS};
+        options.create_tray = [this] {
+            auto made = std::make_unique<FakeTrayManager>();
+            tray = made.get();
+            return made;
+        };
+        options.process_control = processes;
+        options.timers = timers;
+        options.notifier = &notifier;
+        options.open_folder = [this](const fs::path& folder) { opened.push_back(folder); };
+        options.executable = executable();
+        options.exit_process = [this](int status) { exits.push_back(status); };
+        options.platform_name = setup.platform;
+        options.monitor_poll = 10ms;
+        if (setup.with_update_client) {
+            options.create_update_client = [this, setup](std::shared_ptr<ConfigFact> store) {
+                auto client = std::make_shared<StubUpdateClient>(store);
+                client->cached = setup.cached_update;
+                update_client = client.get();
+                return client;
+            };
+        }
+        app = std::make_unique<VorselQuibexApp>(options);
+        app->create_icon();
+    }
+
+    std::string console_text() { return buffer.text(); }
+    std::vector<MenuItem> children(const Labels& path) const {
+        const auto item = tray->find(path);
+        return item ? item->submenu : std::vector<MenuItem>{};
+    }
+    Labels child_labels(const Labels& path) const {
+        Labels out;
+        for (const MenuItem& item : children(path))
+            out.push_back(item.label);
+        return out;
+    }
+    bool settle() { return app->wait_for_background_work(10s); }
+    void drop(const std::string& name, const std::string& content = "content") {
+        test::write_file(uploads() / name, content);
+        test::age_file(uploads() / name, 120);
+    }
+    std::vector<FakeStart> starts_with(const std::string& mode) const {
+        std::vector<FakeStart> out;
+        for (const FakeStart& s : processes->starts())
+            if (!s.arguments.empty() && s.arguments.front() == mode)
+                out.push_back(s);
+        return out;
+    }
+
+    test::TempDir tmp;
+    test::DevServer server;
+    SyncStringBuf buffer;
+    std::ostream console{&buffer};
+    std::shared_ptr<FakePlatformManager> platform;
+    std::shared_ptr<FakeTokenStore> tokens;
+    std::shared_ptr<FakeProcessControl> processes = std::make_shared<FakeProcessControl>();
+    std::shared_ptr<FakeTimerService> timers = std::make_shared<FakeTimerService>();
+    RecordingNotifier notifier;
+    FakeTrayManager* tray = nullptr;
+    StubUpdateClient* update_client = nullptr;
+    std::vector<fs::path> opened;
+    std::vector<int> exits;
+    std::unique_ptr<VorselQuibexApp> app;
+};
+
+TEST_F(AppShellTest, MenuFollowsReachabilityAndSignIn) {
+    struct Case {
+        bool reachable;
+        bool signed_in;
+        Labels top;
+    };
+    const Case cases[] = {
+        {false,
+         true,
+         {"Refresh App", "Start Upload", "Open Upload Location", "Other Locations", "Settings",
+          "Sign Out", "Exit"}},
+        {true, false, {"Sign In", "Open Upload Location", "Other Locations", "Settings", "Exit"}},
+        {true,
+         true,
+         {"Start Upload", "Open Upload Location", "Other Locations", "Settings", "Sign Out",
+          "Exit"}},
+        {false,
+         false,
+         {"Refresh App", "Open Upload Location", "Other Locations", "Settings", "Exit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "reachable=" << c.reachable << " signed_in=" << c.signed_in);
+        start({.signed_in = c.signed_in, .reachable = c.reachable});
+        EXPECT_EQ(tray->top_labels(), c.top);
+        app.reset();
+    }
+}
+
+TEST_F(AppShellTest, RetryFailedAndFtpsAppearOnlyWhenThereIsSomethingToShow) {
+    start();
+    EXPECT_FALSE(tray->find({"Retry Failed Uploads"}));
+    EXPECT_EQ(tray->labels()[3], "Other Locations>Backup");
+    test::write_file(root() / "System" / "Failed" / "2026-12-15" / "ToVorsel" / "a_1" / "a.pdf",
+                     "x");
+    app->refresh_tray_menu();
+    EXPECT_TRUE(tray->find({"Retry Failed Uploads"}));
+
+    // The FTPS entry follows the folder; opening it without FTPS/Out creates nothing.
+    EXPECT_TRUE(tray->find({"Other Locations", "FTPS"}));
+    fs::remove_all(root() / "FTPS");
+    app->refresh_tray_menu();
+    EXPECT_FALSE(tray->find({"Other Locations", "FTPS"}));
+    app->open_folder("ftps");
+    EXPECT_FALSE(fs::exists(root() / "FTPS"));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AppShellTest, SettingsOfferUpdatesOnlyOnWindowsWithAClient) {
+    const PendingUpdate update{"1.2.0", "https://downloads.vorsel.example/x.exe"};
+    start({.platform = "windows", .with_update_client = true, .cached_update = update});
+    EXPECT_EQ(child_labels({"Settings"}),
+              (Labels{"Check for Updates", "Download Update", "Start at Sign-In",
+                      "Disable Auto Upload", "Sign-In Reminder"}));
+    app.reset();
+
+    start({.platform = "linux"});
+    EXPECT_FALSE(tray->find({"Settings", "Check for Updates"}));
+    EXPECT_TRUE(tray->find({"Settings", "Start at Sign-In"}));
+}
+
+TEST_F(AppShellTest, ReminderRadioMarkFollowsTheSetting) {
+    start({.extra_settings = "auth_reprompt_interval = sometimes\n"});
+    auto marked = [&] {
+        Labels out;
+        for (const MenuItem& item : children({"Settings", "Sign-In Reminder"}))
+            if (item.checked && item.checked())
+                out.push_back(item.label);
+        return out;
+    };
+    EXPECT_EQ(marked(), Labels{"Every 1 Hour"});  // an unknown value reads as the default
+    ASSERT_TRUE(tray->click({"Settings", "Sign-In Reminder", "Every 5 Minutes"}));
+    EXPECT_EQ(marked(), Labels{"Every 5 Minutes"});
+    EXPECT_EQ(app->config().get("SETTINGS", "auth_reprompt_interval", ""), "5m");
+}
+
+TEST_F(AppShellTest, TooltipShowsNotAvailableWhileSignedOut) {
+    start({.signed_in = false});
+    EXPECT_EQ(tray->tooltip(), "Vorsel Quibex\nLast Upload At: N/A\nNext Upload At: N/A");
+    app->on_timing_changed({"10:00", "10:01", 1});
+    EXPECT_EQ(tray->tooltip(), "Vorsel Quibex\nLast Upload At: N/A\nNext Upload At: N/A");
+}
+
+TEST_F(AppShellTest, ManualUploadOutcomesNotifyWithTheirCounts) {
+    struct Case {
+        int good;
+        int bad;
+        std::string title;
+        std::string message;
+        std::string console;
+    };
+    const Case cases[] = {
+        {0, 0, "Nothing to upload", "No files found to upload.", "No files found to upload"},
+        {3, 0, "Upload complete", "3 file(s) uploaded successfully.",
+         "Upload successful - 3 files"},
+        {0, 2, "Upload error", "The upload failed. Failed files will be retried.",
+         "Upload failed - 2 files"},
+        {3, 2, "Upload partly complete", "Uploaded: 3, failed: 2. Failed files will be retried.",
+         "Partial upload - Success: 3, Failed: 2"},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.console);
+        server.reset();
+        server.reject("bad*");
+        fs::remove_all(uploads());
+        for (int i = 0; i < c.good; ++i)
+            drop("good" + std::to_string(i) + ".pdf");
+        for (int i = 0; i < c.bad; ++i)
+            drop("bad" + std::to_string(i) + ".pdf");
+        app->upload_now();
+        ASSERT_TRUE(settle());
+        const Notice last = notifier.notices().back();
+        EXPECT_EQ(last.title, c.title);
+        EXPECT_EQ(last.message, c.message);
+        EXPECT_NE(console_text().find(c.console), std::string::npos);
+        EXPECT_EQ(tray->statuses().back(), "idle");
+        EXPECT_NE(tray->tooltip().find("Last Upload: "), std::string::npos);  // finished form
+    }
+    const Labels statuses = tray->statuses();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "uploading"), statuses.end());
+    EXPECT_EQ(notifier.notices().back().level, "info");
+    EXPECT_TRUE(notifier.has_title("Upload error"));
+}
+
+TEST_F(AppShellTest, SignInChildIsThisExecutableWithTheConfigFile) {
+    start({.signed_in = false});
+    app->spawn_auth_dialog();
+    const auto started = starts_with("--auth-mode");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, executable());
+    ASSERT_EQ(started[0].arguments.size(), 3u);
+    EXPECT_EQ(started[0].arguments[1], "--config");
+    EXPECT_TRUE(fs::path(started[0].arguments[2]).is_absolute());
+    EXPECT_EQ(fs::path(started[0].arguments[2]).filename(), "config.ini");
+    EXPECT_TRUE(notifier.has_title("Sign-in required"));
+
+    // The executable replaced under us: the launch is refused with a note, nothing started.
+    started[0].child->exit();
+    ASSERT_TRUE(settle());
+    fs::remove(executable());
+    app->spawn_auth_dialog();
+    EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
+    EXPECT_NE(console_text().find("Sign-in window unavailable"), std::string::npos);
+}
+
+TEST_F(AppShellTest, OneWindowBlocksAnother) {
+    start({.platform = "windows",
+           .with_update_client = true,
+           .cached_update = PendingUpdate{"1.2.0", "https://downloads.vorsel.example/x.exe"}});
+    // Sign-in open: a second sign-in and the update window are refused.
+    app->spawn_auth_dialog();
+    app->spawn_auth_dialog();
+    EXPECT_NE(console_text().find("Auth dialog already open"), std::string::npos);
+    {
+        test::LogCapture logs;
+        app->download_and_install_update();
+        EXPECT_TRUE(
+            logs.contains("Update dialog spawn blocked: auth dialog subprocess is running"));
+    }
+    EXPECT_EQ(processes->starts().size(), 1u);
+    // A sign-out may run beside the sign-in, but not twice.
+    app->spawn_signout_dialog();
+    app->spawn_signout_dialog();
+    EXPECT_NE(console_text().find("Signout dialog already open"), std::string::npos);
+    EXPECT_EQ(starts_with("--signout-mode").size(), 1u);
+
+    starts_with("--auth-mode")[0].child->exit();
+    starts_with("--signout-mode")[0].child->exit();
+    ASSERT_TRUE(settle());
+    // Update open: the sign-in is refused, without a notification.
+    const auto notices_before = notifier.notices().size();
+    app->download_and_install_update();
+    const auto update = starts_with("--update-mode");
+    ASSERT_EQ(update.size(), 1u);
+    ASSERT_EQ(update[0].arguments.size(), 3u);
+    const fs::path info = update[0].arguments[2];
+    EXPECT_EQ(info.filename().string().rfind("quibex_update_", 0), 0u);
+    EXPECT_EQ(test::read_file(info),
+              R"({"version": "1.2.0", "downloadUrl": "https://downloads.vorsel.example/x.exe"})");
+    fs::remove(info);
+    app->spawn_auth_dialog();
+    EXPECT_NE(console_text().find("Update dialog is open - skipping auth dialog"),
+              std::string::npos);
+    EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
+    EXPECT_EQ(notifier.notices().size(), notices_before);
+    update[0].child->exit();
+}
+
+TEST_F(AppShellTest, SignInChildEndingRevalidatesAndRefreshesTheMenu) {
+    start({.signed_in = false});
+    app->spawn_auth_dialog();
+    // The window saves a token the service knows, as a real sign-in would.
+    tokens->save(server.create_token());
+    processes->last_child()->exit();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(app->auth_valid());
+    EXPECT_TRUE(notifier.has_title("Signed in"));
+    EXPECT_TRUE(tray->find({"Start Upload"}));
+    EXPECT_NE(console_text().find("Auth subprocess finished. Token valid: True (Reachable: True)"),
+              std::string::npos);
+    EXPECT_EQ(timers->pending(), 1);  // the reminder was restarted
+}
+
+TEST_F(AppShellTest, ReminderOpensTheSignInWindowInVirtualTime) {
+    start({.signed_in = false, .extra_settings = "auth_reprompt_interval = 5m\n"});
+    app->_start_auth_reprompt_timer();
+    EXPECT_EQ(timers->next_delay(), 300s);
+    timers->advance(299s);
+    EXPECT_TRUE(processes->starts().empty());
+    timers->advance(1s);
+    EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
+    // The window is still open at the next tick: only the note.
+    timers->advance(300s);
+    EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
+    EXPECT_NE(console_text().find("Auth dialog already open"), std::string::npos);
+    EXPECT_EQ(timers->pending(), 1);
+
+    // "Never" cancels the pending timer and starts none.
+    ASSERT_TRUE(tray->click({"Settings", "Sign-In Reminder", "Never"}));
+    EXPECT_EQ(timers->pending(), 0);
+    processes->last_child()->exit();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(timers->pending(), 0);
+}
+
+TEST_F(AppShellTest, OpenFolderUsesTheUploadRoot) {
+    start({.base_dir = (tmp.path() / "root" / "FTPS").string()});
+    app->open_folder("backup");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], root() / "backup");
+    EXPECT_TRUE(fs::is_directory(root() / "backup"));
+    app->open_folder();
+    EXPECT_EQ(opened.back(), uploads());
+}
+
+TEST_F(AppShellTest, TogglesReportAndRebuildTheMenu) {
+    start();
+    ASSERT_TRUE(tray->click({"Settings", "Start at Sign-In"}));
+    EXPECT_TRUE(platform->is_autostart_enabled());
+    EXPECT_TRUE(tray->find({"Settings", "Don't Start at Sign-In"}));
+    ASSERT_TRUE(tray->click({"Settings", "Disable Auto Upload"}));
+    EXPECT_FALSE(app->file_watcher().schedule_enabled());
+    EXPECT_TRUE(tray->find({"Settings", "Enable Auto Upload"}));
+    EXPECT_EQ(notifier.notices().back().message, "Automatic uploads are off.");
+}
+
+TEST_F(AppShellTest, ExitEndsTheSessionAndKillsAWindowThatIgnoresTheRequest) {
+    start({.signed_in = false});
+    app->spawn_auth_dialog();
+    auto child = processes->last_child();
+    child->ignore_termination = true;
+    tokens->save(server.create_token());  // signed in meanwhile: Exit must sign out
+    app->config().load_config();
+    ASSERT_TRUE(tray->click({"Exit"}));
+    EXPECT_TRUE(tray->stopped());
+    EXPECT_FALSE(app->running());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(child->killed());
+    EXPECT_GE(child->termination_requests(), 1);
+    EXPECT_NE(console_text().find("Auth dialog still running - killing"), std::string::npos);
+    bool deactivated = false;
+    for (const auto& r : server.requests())
+        deactivated |=
+            r["path"].get<std::string>().find("/api/sessions/deactivate") != std::string::npos;
+    EXPECT_TRUE(deactivated);
+    EXPECT_TRUE(exits.empty());  // the tray loop ends; the process is not cut short
+}
+
+TEST_F(AppShellTest, SignalEndsTheProcessAtOnceAfterSigningOut) {
+    start();
+    app->spawn_signout_dialog();
+    app->on_termination_signal(15);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(processes->last_child()->termination_requests(), 1);
+    EXPECT_NE(console_text().find("Received signal 15, shutting down..."), std::string::npos);
+    EXPECT_EQ(timers->pending(), 0);
+    ASSERT_TRUE(settle());
+}
+
+}  // namespace
+}  // namespace quibex

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "app/placeholders.h"
+#include "app/tooltip.h"
+#include "log_capture.h"
+#include "ui/menu_callbacks.h"
+#include "ui/tray_status.h"
+
+namespace quibex {
+namespace {
+
+TEST(Placeholders, FillInOrderOrByPositionAndKeepBrokenTextsWhole) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Uploaded: {}, failed: {}.", {"3", "2"}, "Uploaded: 3, failed: 2."},
+        {"Version {0} (Critical) is available.", {"1.2"}, "Version 1.2 (Critical) is available."},
+        {"{1} before {0}", {"a", "b"}, "b before a"},
+        {"{} file(s)", {"5", "extra"}, "5 file(s)"},
+        {"{{literal}} {}", {"x"}, "{literal} x"},
+        {"too few {} {}", {"1"}, "too few {} {}"},
+        {"index {7}", {"1"}, "index {7}"},
+        {"unclosed {", {"1"}, "unclosed {"},
+        {"named {count}", {"1"}, "named {count}"},
+        {"ünïcode {}", {"ø"}, "ünïcode ø"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fill_placeholders(c.text, c.args), c.expected) << c.text;
+}
+
+TEST(Tooltip, FormsAndPlaceholdersForMissingTimes) {
+    const TimingInfo both{"10:00", "10:05", 5};
+    const TimingInfo none{"", "", 5};
+    struct Case {
+        bool valid;
+        std::optional<TimingInfo> timing;
+        TooltipForm form;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {true, both, TooltipForm::Upcoming, "Q\nLast Upload At: 10:00\nNext Upload At: 10:05"},
+        {true, both, TooltipForm::Finished, "Q\nLast Upload: 10:00\nNext Upload: 10:05"},
+        {true, none, TooltipForm::Upcoming, "Q\nLast Upload At: -\nNext Upload At: -"},
+        {true, std::nullopt, TooltipForm::Upcoming, "Q\nLast Upload At: -\nNext Upload At: -"},
+        {false, both, TooltipForm::Finished, "Q\nLast Upload: N/A\nNext Upload: N/A"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(compose_tooltip("Q", c.valid, c.timing, c.form), c.expected);
+}
+
+TEST(TrayMenu, ThrowingCallbackIsLoggedWithItsLabelAndContained) {
+    test::LogCapture logs;
+    int calls = 0;
+    auto plain = guarded_menu_callback("Start Upload", [&] {
+        ++calls;
+        throw std::runtime_error("disk gone");
+    });
+    auto radio = guarded_menu_callback(
+        "Never", [] { throw 42; }, true);
+    EXPECT_NO_THROW(plain());
+    EXPECT_NO_THROW(plain());
+    EXPECT_NO_THROW(radio());
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(logs.contains("Tray menu callback error for 'Start Upload': disk gone"));
+    EXPECT_TRUE(logs.contains("Radio menu callback error for 'Never': unknown error"));
+}
+
+TEST(TrayStatus, KnownStatusesHavePicturesOthersNone) {
+    EXPECT_EQ(tray_status_icon("idle"), "icon_idle.png");
+    EXPECT_EQ(tray_status_icon("uploading"), "icon_uploading.png");
+    EXPECT_EQ(tray_status_icon("error"), "icon_install.png");
+    EXPECT_EQ(tray_status_icon("busy"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quibex
