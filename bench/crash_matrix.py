@@ -286,8 +286,12 @@ def interrupted_batches(args, work):
     rng = random.Random(args.seed)
     server = Service(work / "server-interrupted", log_path=work / "server-interrupted.log")
     try:
-        client = benchlib.Client(work / "client-interrupted", server, "[AUTH]\nbatch_size = 5\n")
+        client = benchlib.Client(work / "client-interrupted", server)
         client.sign_in()
+        # The batch size is a per-user setting: the first start wrote its default to user.ini,
+        # which lies over the base files.
+        ini = client.user_dir() / "user.ini"
+        ini.write_text(re.sub(r"(?m)^batch_size = .*$", "batch_size = 5", ini.read_text()))
         inputs = make_inputs(client, args.interrupted_files, args.seed)
         acknowledged = Counter()   # digest -> times received in a batch the client went past
         problems = []
