@@ -14,10 +14,16 @@ Part 2, every step of one file's cycle: `--upload-now` over one file is run unde
 kills it on entry to the k-th call of one system call (open, write, rename, unlink, mkdir,
 connect, send, ...), for every call the cycle makes. The next runs recover and upload the file.
 
+Part 3, interrupted multi-batch runs: `--upload-now` over many files in small batches is killed
+after a seeded number of its batches were acknowledged, eight times in a row. A batch that the
+client acknowledged (it went on to send the next one) must never be received again, and no
+interruption may cost a file an attempt: at the end nothing is in the Failed tree.
+
 Reported: files received twice by the service because their acknowledgement was lost with the
 process (at-least-once delivery), and anything lost, doubled or left behind.
 
     bench/crash_matrix.py [--files 1000] [--kills 30] [--seed 8] [--skip-random] [--skip-steps]
+                          [--skip-interrupted] [--interrupted-files 504]
 """
 
 import argparse
@@ -268,6 +274,73 @@ def every_step(args, work):
         server.stop()
 
 
+def upload_requests(server):
+    return [r for r in server.control("GET", "requests")
+            if r["path"].endswith("/api/upload/multiple")]
+
+
+def interrupted_batches(args, work):
+    runs = 8
+    print("== Part 3: %d runs over %d files killed after some acknowledged batches (seed %d)"
+          % (runs, args.interrupted_files, args.seed))
+    rng = random.Random(args.seed)
+    server = Service(work / "server-interrupted", log_path=work / "server-interrupted.log")
+    try:
+        client = benchlib.Client(work / "client-interrupted", server)
+        client.sign_in()
+        # The batch size is a per-user setting: the first start wrote its default to user.ini,
+        # which lies over the base files.
+        ini = client.user_dir() / "user.ini"
+        ini.write_text(re.sub(r"(?m)^batch_size = .*$", "batch_size = 5", ini.read_text()))
+        inputs = make_inputs(client, args.interrupted_files, args.seed)
+        acknowledged = Counter()   # digest -> times received in a batch the client went past
+        problems = []
+        for k in range(1, runs + 1):
+            places = Census(client.root).places(inputs)
+            pending = places.get("source", 0) + places.get("staging", 0)
+            requests = (pending + 4) // 5
+            if requests < 2:
+                break
+            server.control("POST", "script",
+                           {"endpoint": "upload", "responses": [{"delay_ms": 50}] * requests})
+            target = rng.randint(2, requests)   # kill while request `target` is on its way
+            proc = client.start("--upload-now")
+            deadline = time.time() + 120
+            while time.time() < deadline and len(upload_requests(server)) < target:
+                time.sleep(0.01)
+            proc.kill()
+            proc.wait()
+            seen = upload_requests(server)
+            last = max((r["n"] for r in seen), default=0)
+            for r in server.received():
+                # The client sent a later request, so it had judged this one's answer.
+                if r["request"] < last:
+                    acknowledged[r["sha256"]] += 1
+            server.reset()
+            census = Census(client.root)
+            problems += census.problems(inputs, tidy=False)
+            print("run %d killed in request %d of %d: %s" % (k, last, requests,
+                                                          census.places(inputs)))
+        settle_until_done(client, inputs)
+        census = Census(client.root)
+        problems += census.problems(inputs)
+        places = census.places(inputs)
+        counts = Counter(r["sha256"] for r in server.all_received())
+        resent = sorted(inputs[d] for d in acknowledged if counts[d] > 1)
+        extra, files_twice = duplicates(server)
+        print("final: %s" % places)
+        print("acknowledged before a kill: %d files; received again: %d" % (len(acknowledged),
+                                                                           len(resent)))
+        print("files received more than once: %d (%d extra copies)" % (files_twice, extra))
+        for p in problems + ["acknowledged, then received again: %s" % n for n in resent[:20]]:
+            print("    PROBLEM " + p)
+        ok = not problems and not resent and set(places) <= {"backup"}
+        print("part 3: %s" % ("PASS" if ok else "FAIL"))
+        return ok
+    finally:
+        server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -276,6 +349,8 @@ def main():
     parser.add_argument("--seed", type=int, default=8)
     parser.add_argument("--skip-random", action="store_true")
     parser.add_argument("--skip-steps", action="store_true")
+    parser.add_argument("--skip-interrupted", action="store_true")
+    parser.add_argument("--interrupted-files", type=int, default=504)
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
     benchlib.build()
@@ -287,6 +362,8 @@ def main():
             ok = every_step(args, work) and ok
         if not args.skip_random:
             ok = random_moments(args, work) and ok
+        if not args.skip_interrupted:
+            ok = interrupted_batches(args, work) and ok
     finally:
         if not args.keep:
             benchlib.remove(work)

@@ -5,11 +5,13 @@
 #include "app/terminal_auth.h"
 #include "app/tray_provider.h"
 #include "app/vorsel_quibex_app.h"
+#include "common/path_text.h"
 #include "common/process_args.h"
 #include "config/config_fact.h"
 #include "logging/log.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace quibex {
 
@@ -121,6 +123,17 @@ int run_process(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     } catch (const ConfigError& e) {
         err << "Error: " << e.what() << "\n";
+        return 2;
+    } catch (const std::filesystem::filesystem_error& e) {
+        // A base folder or staging area that cannot be made or listed (a file in its place, no
+        // write permission, a missing drive): said plainly, and the guard is released by now.
+        err << "Error: cannot use the folder " << path_utf8(e.path1()) << ": " << e.code().message()
+            << "\n";
+        log::error("Cannot use the folder {}: {}", path_utf8(e.path1()), e.code().message());
+        return 2;
+    } catch (const std::exception& e) {
+        err << "Error: " << e.what() << "\n";
+        log::error("Start-up failed: {}", e.what());
         return 2;
     }
     return 0;

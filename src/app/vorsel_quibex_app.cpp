@@ -1,10 +1,11 @@
 #include "app/vorsel_quibex_app.h"
 
-#include "app/placeholders.h"
-
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <tuple>
 
+#include "app/placeholders.h"
 #include "auth/auth_app.h"
 #include "auth/session_manager.h"
 #include "common/path_text.h"
@@ -354,11 +355,27 @@ int VorselQuibexApp::upload_now_once() {
     }
     console_ << "Starting manual upload..." << std::endl;
     cancel_event_.clear();
-    const auto [success, failed] = file_watcher_->manual_upload(
-        [this](const std::string& message, int current, int total) {
-            console_ << message << " (" << current << "/" << total << ")" << std::endl;
-        },
-        60, &cancel_event_);
+    int success = 0;
+    int failed = 0;
+    try {
+        // The cycle itself, not manual_upload: a cycle that could not run (no staging area)
+        // involved no file and must not be reported as one that failed.
+        std::tie(success, failed) = file_watcher_->run_upload_cycle(
+            true,
+            [this](const std::string& message, int current, int total) {
+                console_ << message << " (" << current << "/" << total << ")" << std::endl;
+            },
+            60, &cancel_event_);
+    } catch (const std::filesystem::filesystem_error& e) {
+        console_ << "Upload could not run - cannot use the folder " << path_utf8(e.path1()) << ": "
+                 << e.code().message() << std::endl;
+        log::error("Error in manual upload: {}", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        console_ << "Upload could not run - " << e.what() << std::endl;
+        log::error("Error in manual upload: {}", e.what());
+        return 2;
+    }
     file_watcher_->reset_schedule_timer();
     console_ << "Auto-upload timer reset (manual upload performed)" << std::endl;
     const int total = success + failed;

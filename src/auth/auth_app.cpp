@@ -57,6 +57,8 @@ std::pair<bool, bool> AuthApp::validate_token() {
     log::info("validating oauth token");
     if (config_->get("SETTINGS", "upload_url", "").empty())
         return {false, false};
+    // A sign-in in another process may have stored a newer token since.
+    config_->refresh_token();
     const std::string token = config_->get("AUTH", "oauth_token", "");
     const bool has_token = !token.empty();
     http::Response response;
@@ -80,8 +82,8 @@ std::pair<bool, bool> AuthApp::validate_token() {
         return {true, false};
     if (response.status == 401 || response.status == 403) {
         log::info("Token is invalid or expired, clearing token");
-        config_->set("AUTH", "oauth_token", "");
         try {
+            config_->forget_refused_token(token);
             config_->save_config();
         } catch (const std::exception& e) {
             log::warning("Failed to save config after clearing token: {}", e.what());

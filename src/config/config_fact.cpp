@@ -172,6 +172,7 @@ void ConfigFact::load_config() {
     }
 
     // A token left in user.ini by an earlier version moves into protected storage.
+    bool migration_pending = false;
     if (const auto* auth = user_doc->find("AUTH")) {
         const std::string plain = trim(auth->raw("oauth_token").value_or(""));
         if (!plain.empty()) {
@@ -182,15 +183,16 @@ void ConfigFact::load_config() {
                           token_store_->describe());
             } catch (const TokenStoreError& e) {
                 log::warning("Could not move the token into protected storage: {}", e.what());
+                migration_pending = true;
             }
         }
     }
-    try {
-        if (auto stored = token_store_->load())
-            config_.ensure_section("AUTH").set("oauth_token", *stored);
-    } catch (const std::exception& e) {
-        log::warning("Could not read the token from protected storage: {}", e.what());
-    }
+    // Whatever this process held in memory is superseded by the stored token; a store that
+    // cannot be read leaves both as they are, and nothing is saved over it.
+    // A token still waiting to move out of user.ini is this process's to save.
+    token_changed_ = migration_pending;
+    if (!migration_pending)
+        read_token_locked();
 
     // Validation saves when it changed anything; a migrated token needs a save of its own.
     if (!validate_locked() && changed) {
@@ -201,6 +203,63 @@ void ConfigFact::load_config() {
         }
     }
     log::info("Configuration loaded successfully.");
+}
+
+bool ConfigFact::read_token_locked() {
+    try {
+        const auto stored = token_store_->load();
+        IniSection& auth = config_.ensure_section("AUTH");
+        // Nothing stored: a token held here was signed out elsewhere (the key keeps its place).
+        if (stored || auth.has("oauth_token"))
+            auth.set("oauth_token", stored.value_or(""));
+        token_unreadable_ = false;
+        return true;
+    } catch (const std::exception& e) {
+        if (!token_unreadable_) {
+            log::warning("Could not read the token from protected storage ({}): {}",
+                         token_store_->describe(), e.what());
+        }
+        token_unreadable_ = true;
+        return false;
+    }
+}
+
+void ConfigFact::refresh_token() {
+    std::lock_guard lock(mutex_);
+    // A token this process set and has not saved yet is the newest one.
+    if (!token_changed_)
+        read_token_locked();
+}
+
+void ConfigFact::forget_refused_token(const std::string& refused) {
+    std::lock_guard lock(mutex_);
+    InterProcessFileLock file_lock(fs::path(user_config_file_) += ".lock");
+    file_lock.try_lock_for(kSaveLockTimeout);
+    std::optional<std::string> stored;
+    try {
+        stored = token_store_->load();
+    } catch (const std::exception& e) {
+        // Unreadable: the service's refusal of this very token still removes it.
+        log::debug("Token store unreadable while forgetting a refused token: {}", e.what());
+        stored = refused;
+    }
+    if (stored && !stored->empty() && *stored != refused) {
+        // Another process stored a newer token meanwhile: that one is not the refused one.
+        config_.ensure_section("AUTH").set("oauth_token", *stored);
+        token_changed_ = false;
+        return;
+    }
+    // Cleared in memory at once; a failed removal from storage is retried by the next save.
+    config_.ensure_section("AUTH").set("oauth_token", "");
+    token_changed_ = true;
+    token_store_->save("");
+    token_changed_ = false;
+    token_unreadable_ = false;
+}
+
+bool ConfigFact::token_unreadable() const {
+    std::lock_guard lock(mutex_);
+    return token_unreadable_;
 }
 
 void ConfigFact::create_user_file_locked() {
@@ -270,8 +329,6 @@ void ConfigFact::save_locked() {
         auth = *merged;
         token = trim(merged->raw("oauth_token").value_or(""));
     }
-    // The token goes to protected storage first: if that fails, user.ini is left as it was.
-    token_store_->save(token);
     if (auth.has("oauth_token") || !token.empty())
         auth.set("oauth_token", "");
     doc.add_section("AUTH", std::move(auth));
@@ -290,6 +347,14 @@ void ConfigFact::save_locked() {
     InterProcessFileLock file_lock(fs::path(user_config_file_) += ".lock");
     if (!file_lock.try_lock_for(kSaveLockTimeout)) {
         log::warning("Could not lock {} within 5 s; saving anyway", user_config_file_.string());
+    }
+    // Only a token this process changed is written: another process may have stored a newer
+    // one meanwhile, and a token this process could not read must not be replaced by nothing.
+    // It goes to protected storage first: if that fails, user.ini is left as it was.
+    if (token_changed_) {
+        token_store_->save(token);
+        token_changed_ = false;
+        token_unreadable_ = false;
     }
     write_file_atomically(user_config_file_, doc.serialize());
     log::info("{}", translate("config_saved", "User configuration saved successfully."));
@@ -327,6 +392,8 @@ bool ConfigFact::get_bool(const std::string& section, const std::string& key) co
 void ConfigFact::set(const std::string& section, const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     config_.ensure_section(section).set(key, value);
+    if (section == "AUTH" && iequals(key, "oauth_token"))
+        token_changed_ = true;
 }
 
 bool ConfigFact::has_section(const std::string& section) const {

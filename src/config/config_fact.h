@@ -45,8 +45,17 @@ class ConfigFact {
 
     void load_config();
     void validate_config();
-    // Writes user.ini and the token. Errors reach the caller.
+    // Writes user.ini, and the token when this process changed it. Errors reach the caller.
     void save_config();
+    // Takes up the stored token (another process may have signed in meanwhile) unless this
+    // process changed it since; a store that cannot be read leaves the token as it is.
+    void refresh_token();
+    // The service refused `refused` (401/403): removes it from memory and storage, unless the
+    // store meanwhile holds another token, which is then taken up instead. Throws
+    // TokenStoreError when the storage cannot be written.
+    void forget_refused_token(const std::string& refused);
+    // Whether the last read of the protected token storage failed.
+    bool token_unreadable() const;
 
     std::optional<std::string> get(const std::string& section, const std::string& key) const;
     std::string get(const std::string& section, const std::string& key,
@@ -90,6 +99,7 @@ class ConfigFact {
     bool validate_locked();
     void save_locked();
     std::string read_token_from_store() const;
+    bool read_token_locked();
 
     mutable std::recursive_mutex mutex_;
     ConfigOptions options_;
@@ -102,6 +112,9 @@ class ConfigFact {
     std::filesystem::path user_config_file_;
     bool is_dev_mode_ = false;
     std::shared_ptr<LocalizationManager> localizer_;
+    // The token was set in this process and not yet saved.
+    bool token_changed_ = false;
+    bool token_unreadable_ = false;
 };
 
 }  // namespace quibex

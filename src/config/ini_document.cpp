@@ -28,6 +28,12 @@ std::size_t reference_end(const std::string& value, std::size_t pos, std::string
 
 }  // namespace
 
+bool is_literal_key(const std::string& lower_key) {
+    // Secrets are kept exactly as given: a URL-encoded token holds "%" signs, and an error
+    // about one must not quote it.
+    return lower_key == "oauth_token";
+}
+
 void check_interpolation_syntax(const std::string& value) {
     for (std::size_t i = 0; i < value.size();) {
         if (value[i] != '%') {
@@ -40,8 +46,7 @@ void check_interpolation_syntax(const std::string& value) {
         }
         auto end = reference_end(value, i, nullptr);
         if (end == std::string::npos) {
-            throw IniError("invalid interpolation syntax in '" + value + "' at position " +
-                           std::to_string(i));
+            throw IniError("invalid interpolation syntax at position " + std::to_string(i));
         }
         i = end;
     }
@@ -64,12 +69,15 @@ std::string IniSection::get(const std::string& key) const {
     auto value = raw(key);
     if (!value)
         throw IniError("No option '" + to_lower(key) + "'");
-    return interpolate(*value, 1);
+    const std::string lower = to_lower(key);
+    return is_literal_key(lower) ? *value : interpolate(lower, *value, 1);
 }
 
-std::string IniSection::interpolate(const std::string& value, int depth) const {
+// Errors name the key whose value is being read, never the value: it may be a secret's.
+std::string IniSection::interpolate(const std::string& key, const std::string& value,
+                                    int depth) const {
     if (depth > kMaxInterpolationDepth) {
-        throw IniError("interpolation too deeply nested in '" + value + "'");
+        throw IniError("interpolation too deeply nested in the value of '" + key + "'");
     }
     std::string out;
     out.reserve(value.size());
@@ -86,14 +94,14 @@ std::string IniSection::interpolate(const std::string& value, int depth) const {
         std::string name;
         auto end = reference_end(value, i, &name);
         if (end == std::string::npos) {
-            throw IniError("invalid interpolation syntax in '" + value + "'");
+            throw IniError("invalid interpolation syntax in the value of '" + key + "'");
         }
         auto referenced = raw(name);
         if (!referenced) {
-            throw IniError("bad interpolation: key '" + to_lower(name) + "' referenced in '" +
-                           value + "' does not exist");
+            throw IniError("bad interpolation: key '" + to_lower(name) +
+                           "' referenced in the value of '" + key + "' does not exist");
         }
-        out += interpolate(*referenced, depth + 1);
+        out += interpolate(key, *referenced, depth + 1);
         i = end;
     }
     return out;
@@ -124,8 +132,14 @@ bool IniSection::get_bool(const std::string& key) const {
 }
 
 void IniSection::set(const std::string& key, const std::string& value) {
-    check_interpolation_syntax(value);
     const std::string lower = to_lower(key);
+    if (!is_literal_key(lower)) {
+        try {
+            check_interpolation_syntax(value);
+        } catch (const IniError& e) {
+            throw IniError(std::string(e.what()) + " in the value of '" + lower + "'");
+        }
+    }
     for (auto& [k, v] : entries_) {
         if (k == lower) {
             v = value;

@@ -26,7 +26,7 @@ class IniSection {
     std::string get(const std::string& key) const;
     long long get_int(const std::string& key) const;
     bool get_bool(const std::string& key) const;
-    // Throws IniError when the value holds a lone "%".
+    // Throws IniError when the value holds a lone "%" (except for literal keys).
     void set(const std::string& key, const std::string& value);
     void remove(const std::string& key);
     std::vector<std::string> keys() const;
@@ -34,7 +34,7 @@ class IniSection {
     bool empty() const { return entries_.empty(); }
 
   private:
-    std::string interpolate(const std::string& value, int depth) const;
+    std::string interpolate(const std::string& key, const std::string& value, int depth) const;
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
@@ -70,7 +70,10 @@ class IniDocument {
     std::vector<std::pair<std::string, IniSection>> sections_;
 };
 
-// Rejects a value that holds a "%" which is neither "%%" nor "%(name)s".
+// Rejects a value that holds a "%" which is neither "%%" nor "%(name)s". The message never
+// quotes the value.
 void check_interpolation_syntax(const std::string& value);
+// Keys whose values are never interpolated (secrets): read and written exactly as given.
+bool is_literal_key(const std::string& lower_key);
 
 }  // namespace quibex

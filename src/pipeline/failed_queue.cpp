@@ -13,7 +13,10 @@
 #include "logging/log.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/file_watcher.h"
+#include "pipeline/recorded_folder.h"
 #include "pipeline/retry_marker.h"
+#include "pipeline/staging_record.h"
+#include "pipeline/tree_folders.h"
 #include "platform/file_lock.h"
 #include "platform/file_moves.h"
 #include "platform/file_times.h"
@@ -105,10 +108,10 @@ fs::path FileWatcher::fallback_source_dir(const fs::path& base, const std::strin
 }
 
 void FileWatcher::_requeue_failed(const std::vector<FailureRecord>& failed_info) {
-    requeue_locked(failed_info);
+    requeue_locked(failed_info, false);
 }
 
-void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) {
+void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info, bool interrupted) {
     const fs::path base = requeue_base_path();
     const fs::path failed_root = base / "System" / "Failed";
     fs::create_directories(failed_root);
@@ -117,21 +120,29 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) 
     const auto now = clock_->now();
 
     for (const auto& [file, given_reason] : failed_info) {
-        const fs::path record_path = fs::path(file) += ".metadata";
+        const fs::path record_path = staging_record_path(file);
+        // Only our own record is ever deleted; a user's file of that name stays.
+        const std::optional<StagingRecord> record = read_staging_record(record_path);
+        auto remove_record = [&] {
+            if (record)
+                fs::remove(record_path, ec);
+        };
         try {
             if (!fs::exists(file, ec)) {
-                fs::remove(record_path, ec);
+                remove_record();
                 continue;
             }
             std::optional<fs::path> recorded_source;
             std::optional<std::chrono::system_clock::time_point> staged_at;
-            if (fs::exists(record_path, ec)) {
-                if (auto record = read_json(record_path)) {
-                    const std::string original = text_member(*record, "original_path");
-                    if (!original.empty())
-                        recorded_source = utf8_path(original).parent_path();
-                    staged_at = parse_record_time(text_member(*record, "staged_at"));
+            if (record) {
+                recorded_source = accepted_recorded_folder(base, record->original_path);
+                if (!recorded_source && !record->original_path.empty()) {
+                    log::warning(
+                        "Recorded folder of {} is not a watched folder here; using the "
+                        "folder of its category",
+                        file.string());
                 }
+                staged_at = parse_record_time(record->staged_at);
             }
 
             std::string category;
@@ -169,49 +180,56 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) 
                 reason = "File older than 10 days (skipped upload)";
             const bool duplicate = fs::exists(source_dir / utf8_path(cleaned), ec);
 
-            if (attempt >= kAttemptLimit || oversized || orphan_companion || duplicate || too_old) {
+            // An interrupted run is no failed attempt: its files go back as they were.
+            const bool spent = !interrupted && attempt >= kAttemptLimit;
+            if (spent || oversized || orphan_companion || duplicate || too_old) {
                 if (duplicate && !oversized && !orphan_companion) {
                     reason = "File already exists in source directory (skipping recovery)";
                 }
-                const fs::path folder =
-                    failed_root / format_local(now, "%Y-%m-%d") / utf8_path(category) /
-                    utf8_path(quarantine_base(cleaned) + "_" + time_with_micros(clock_->now()));
-                const fs::path destination = folder / utf8_path(cleaned);
+                fs::path folder;
                 try {
-                    fs::create_directories(folder);
-                    move_file(file, destination);
+                    folder = create_unique_folder(
+                        failed_root / format_local(now, "%Y-%m-%d") / utf8_path(category),
+                        quarantine_base(cleaned) + "_" + time_with_micros(clock_->now()));
+                    move_file(file, folder / utf8_path(stored_document_name(cleaned)));
                 } catch (const std::exception& e) {
                     log::error("Failed to move quarantined file {}: {}", file.string(), e.what());
-                    fs::remove(record_path, ec);
+                    if (!folder.empty())
+                        fs::remove(folder, ec);
+                    remove_record();
                     continue;
                 }
-                nlohmann::ordered_json record;
-                record["filename"] = cleaned;
-                record["original_path"] = path_utf8(source_dir / utf8_path(cleaned));
-                record["quarantine_time"] = datetime_with_micros(clock_->now());
-                record["retry_count"] = attempt;
-                record["reason"] = reason.empty() ? "upload_failed" : reason;
-                write_file_atomically(folder / "metadata.json", dump_record(record, 2), false);
+                const fs::path destination = folder / utf8_path(stored_document_name(cleaned));
+                nlohmann::ordered_json quarantine;
+                quarantine["filename"] = cleaned;
+                quarantine["original_path"] = path_utf8(source_dir / utf8_path(cleaned));
+                quarantine["quarantine_time"] = datetime_with_micros(clock_->now());
+                quarantine["retry_count"] = attempt;
+                quarantine["reason"] = reason.empty() ? "upload_failed" : reason;
+                write_file_atomically(folder / TREE_RECORD_NAME, dump_record(quarantine, 2), false);
                 log::warning("Quarantined failed file after {} retries: {}", attempt,
                              destination.string());
             } else {
                 fs::create_directories(source_dir);
-                std::string target_name = insert_retry_marker(cleaned, attempt + 1);
+                const int next = interrupted ? attempt : attempt + 1;
+                auto marked = [&](const std::string& stamp) {
+                    return next == 0 && stamp.empty() ? cleaned
+                                                      : insert_retry_marker(cleaned, next, stamp);
+                };
+                std::string target_name = marked("");
                 if (fs::exists(source_dir / utf8_path(target_name), ec)) {
                     const std::string stamp = format_local(clock_->now(), "%H-%M-%S");
-                    target_name = insert_retry_marker(cleaned, attempt + 1, stamp);
+                    target_name = marked(stamp);
                     // Never overwrite: a taken stamped name gets a counter in its stamp.
-                    for (int k = 1; fs::exists(source_dir / utf8_path(target_name), ec); ++k) {
-                        target_name = insert_retry_marker(cleaned, attempt + 1,
-                                                          stamp + "-" + std::to_string(k));
-                    }
+                    for (int k = 1; fs::exists(source_dir / utf8_path(target_name), ec); ++k)
+                        target_name = marked(stamp + "-" + std::to_string(k));
                 }
                 const fs::path destination = source_dir / utf8_path(target_name);
                 try {
                     move_file(file, destination);
                     log::info("Requeued failed file -> {}", destination.string());
                     // The record goes first, or the emptied folder would not be empty yet.
-                    fs::remove(record_path, ec);
+                    remove_record();
                     processor_->_cleanup_empty_parents(file.parent_path());
                 } catch (const std::exception& e) {
                     log::error("Failed to requeue {} -> {}: {}", file.string(),
@@ -221,7 +239,7 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) 
         } catch (const std::exception& e) {
             log::error("Error in requeue loop for {}: {}", file.string(), e.what());
         }
-        fs::remove(record_path, ec);
+        remove_record();
     }
     const fs::path stray = base / "Out";
     if (fs::is_directory(stray, ec) && fs::is_empty(stray, ec)) {
@@ -230,12 +248,49 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info) 
     }
 }
 
+void FileWatcher::sweep_atomic_write_leftovers() {
+    // A killed process leaves the temporary file of a record or of the metrics beside the real
+    // one. Only our own folders are searched and only names of that exact shape are removed;
+    // no document ever lies there under a hidden name, since hidden files are never taken.
+    const fs::path base = utf8_path(config_->get_base_path());
+    std::vector<fs::path> folders{base / "System" / "Failed", base / "Unsupported Files"};
+    try {
+        folders.push_back(processor_->get_backup_root());
+    } catch (const std::exception& e) {
+        log::debug("No backup root to sweep: {}", e.what());
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(base / "System", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code item_ec;
+        if (it->is_regular_file(item_ec) &&
+            is_atomic_write_leftover(path_utf8(it->path().filename()))) {
+            fs::remove(it->path(), item_ec);
+        }
+    }
+    for (const auto& folder : folders) {
+        ec.clear();
+        for (auto it = fs::recursive_directory_iterator(folder, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code item_ec;
+            if (!it->is_regular_file(item_ec) ||
+                !is_atomic_write_leftover(path_utf8(it->path().filename()))) {
+                continue;
+            }
+            if (fs::remove(it->path(), item_ec))
+                log::info("Removed leftover from an interrupted run: {}", it->path().string());
+        }
+    }
+}
+
 void FileWatcher::recover_orphaned_temp_files() {
     try {
         std::lock_guard lock(cycle_lock_);
+        if (!swept_leftovers_.exchange(true))
+            sweep_atomic_write_leftovers();
         const fs::path temp = processor_->get_temp_dir();
         const auto now = clock_->now();
         std::vector<FailureRecord> orphans;
+        std::vector<fs::path> delivered;
         std::set<fs::path> in_flight;
         {
             std::lock_guard in_flight_lock(in_flight_mutex_);
@@ -245,6 +300,8 @@ void FileWatcher::recover_orphaned_temp_files() {
         // Left behind by a crash: the temporary file of a record that was being written, and a
         // record whose file had already moved on to the backup tree or back to its folder.
         std::vector<fs::path> leftovers;
+        std::set<fs::path> records;
+        std::vector<fs::path> files;
         for (auto it = fs::recursive_directory_iterator(temp, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             std::error_code item_ec;
@@ -253,21 +310,40 @@ void FileWatcher::recover_orphaned_temp_files() {
             const fs::path& path = it->path();
             const std::string name = path_utf8(path.filename());
             // Staging never takes a hidden file, and records are only written under the cycle
-            // lock held here, so a hidden temporary file is no document and no longer in use.
+            // lock held here, so a hidden file of the atomic-write shape is no longer in use.
+            // Any other hidden file is nobody's business here: it stays.
             if (name.starts_with(".")) {
-                if (name.find(".tmp-") != std::string::npos)
+                if (is_atomic_write_leftover(name))
                     leftovers.push_back(path);
                 continue;
             }
-            if (name.ends_with(".metadata")) {
-                const fs::path partner =
-                    path.parent_path() / utf8_path(name.substr(0, name.size() - 9));
-                if (in_flight.count(partner) == 0 && !fs::exists(partner, item_ec) && !item_ec)
-                    leftovers.push_back(path);
+            // A name ending in ".metadata" is our record only when it has a record's shape; a
+            // user's "notes.metadata" is a document like any other.
+            if (name.ends_with(".metadata") && read_staging_record(path)) {
+                records.insert(path);
                 continue;
             }
+            files.push_back(path);
+        }
+        for (const auto& record : records) {
+            const std::string name = path_utf8(record.filename());
+            const fs::path partner =
+                record.parent_path() / utf8_path(name.substr(0, name.size() - 9));
+            std::error_code item_ec;
+            if (in_flight.count(partner) == 0 && !fs::exists(partner, item_ec) && !item_ec)
+                leftovers.push_back(record);
+        }
+        for (const auto& path : files) {
             if (in_flight.count(path) > 0)
                 continue;
+            // Acknowledged by the service before the run was cut short: its backup is due,
+            // sending it again would deliver it twice.
+            if (auto record = read_staging_record(staging_record_path(path));
+                record && record->delivered) {
+                delivered.push_back(path);
+                continue;
+            }
+            std::error_code item_ec;
             const auto mtime_raw = fs::last_write_time(path, item_ec);
             if (item_ec)
                 continue;
@@ -284,10 +360,15 @@ void FileWatcher::recover_orphaned_temp_files() {
                 processor_->_cleanup_empty_parents(leftover.parent_path());
             }
         }
+        if (!delivered.empty()) {
+            log::info("Orphan Recovery: backing up {} files delivered before an interruption",
+                      delivered.size());
+            processor_->backup_files(delivered);
+        }
         if (orphans.empty())
             return;
         log::info("Orphan Recovery: Found {} stranded files in Temp directory", orphans.size());
-        requeue_locked(orphans);
+        requeue_locked(orphans, true);
     } catch (const std::exception& e) {
         log::error("Error during orphaned temp file recovery: {}", e.what());
     }
@@ -303,7 +384,7 @@ int FileWatcher::retry_failed_uploads() {
         std::vector<fs::path> records;
         for (auto it = fs::recursive_directory_iterator(failed_root, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->path().filename() == "metadata.json")
+            if (it->path().filename() == TREE_RECORD_NAME)
                 records.push_back(it->path());
         }
         std::sort(records.begin(), records.end());
@@ -316,8 +397,11 @@ int FileWatcher::retry_failed_uploads() {
                 if (!record)
                     continue;
                 const std::string filename = text_member(*record, "filename");
-                if (filename.empty())
+                // A name, never a path: the record must not point at files elsewhere.
+                if (filename.empty() || filename == "." || filename == ".." ||
+                    filename.find_first_of("/\\") != std::string::npos) {
                     continue;
+                }
 
                 std::vector<std::string> parts;
                 for (const auto& p : record_path)
@@ -349,19 +433,25 @@ int FileWatcher::retry_failed_uploads() {
                     continue;
                 }
                 const fs::path folder = record_path.parent_path();
-                const fs::path file = folder / utf8_path(filename);
+                const fs::path file = folder / utf8_path(stored_document_name(filename));
                 if (!fs::exists(file, ec))
                     continue;
 
                 const std::string original = text_member(*record, "original_path");
                 fs::path destination;
-                if (!original.empty() && original != "Unknown") {
-                    const fs::path original_path = utf8_path(original);
-                    fs::create_directories(original_path.parent_path());
-                    destination = original_path.parent_path() /
-                                  utf8_path("retry3__" + clean_retry_marker(
-                                                             path_utf8(original_path.filename())));
+                const auto recorded =
+                    original == "Unknown" ? std::nullopt : accepted_recorded_folder(base, original);
+                if (recorded) {
+                    destination =
+                        *recorded / utf8_path("retry3__" + clean_retry_marker(path_utf8(
+                                                               utf8_path(original).filename())));
                 } else {
+                    if (!original.empty() && original != "Unknown") {
+                        log::warning(
+                            "Recorded folder of {} is not a watched folder here; "
+                            "using the folder of its category",
+                            file.string());
+                    }
                     const fs::path dir =
                         base / "Upload Folders" / utf8_path(category_part.value_or("ToVorsel"));
                     fs::create_directories(dir);
@@ -421,7 +511,7 @@ int FileWatcher::get_failed_files_count() {
             if (!it->is_regular_file())
                 continue;
             const std::string name = path_utf8(it->path().filename());
-            if (name != "metadata.json" && !is_companion_name(name))
+            if (name != TREE_RECORD_NAME && !is_companion_name(name))
                 ++count;
         }
         return count;

@@ -1,6 +1,7 @@
 #include "pipeline/file_processor.h"
 #include "common/path_text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -15,6 +16,8 @@
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "pipeline/retry_marker.h"
+#include "pipeline/staging_record.h"
+#include "pipeline/tree_folders.h"
 #include "platform/file_lock.h"
 #include "platform/file_moves.h"
 
@@ -24,17 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kDefaultBackupDays = 90;
+constexpr int kMaxBackupDays = 36500;
+
 std::chrono::system_clock::time_point mtime_of(const fs::path& path) {
     return std::chrono::file_clock::to_sys(fs::last_write_time(path));
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::optional<std::chrono::system_clock::time_point> parse_date_folder(const std::string& name) {
@@ -74,18 +71,39 @@ bool is_companion_name(const std::string& filename) {
     return to_lower(filename).ends_with(".dx_");
 }
 
-std::string free_name_in(const fs::path& folder, const std::string& name) {
-    std::error_code ec;
-    if (!fs::exists(folder / utf8_path(name), ec))
+namespace {
+
+// A name free in `folder` for which `taken` answers false: the name itself, else stem_k + tail.
+template <typename Taken>
+std::string first_free_name(const std::string& name, Taken taken) {
+    if (!taken(name))
         return name;
     const auto dot = name.find('.');
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string tail = dot == std::string::npos ? "" : name.substr(dot);
     for (int k = 1;; ++k) {
         std::string candidate = stem + "_" + std::to_string(k) + tail;
-        if (!fs::exists(folder / utf8_path(candidate), ec))
+        if (!taken(candidate))
             return candidate;
     }
+}
+
+}  // namespace
+
+std::string free_name_in(const fs::path& folder, const std::string& name) {
+    return first_free_name(name, [&](const std::string& candidate) {
+        std::error_code ec;
+        return fs::exists(folder / utf8_path(candidate), ec);
+    });
+}
+
+std::string free_staging_name(const fs::path& folder, const std::string& name) {
+    // The record's name must be free too: writing it would replace a user's "<name>.metadata".
+    return first_free_name(name, [&](const std::string& candidate) {
+        std::error_code ec;
+        const fs::path path = folder / utf8_path(candidate);
+        return fs::exists(path, ec) || fs::exists(staging_record_path(path), ec);
+    });
 }
 
 FileProcessor::FileProcessor(std::shared_ptr<ConfigFact> config, std::shared_ptr<Clock> clock,
@@ -93,12 +111,22 @@ FileProcessor::FileProcessor(std::shared_ptr<ConfigFact> config, std::shared_ptr
     : config_(std::move(config)),
       clock_(clock ? std::move(clock) : system_clock()),
       notifier_(notifier) {
+    long long days = kDefaultBackupDays;
     try {
-        days_to_keep_backup_ =
-            static_cast<int>(config_->get_int("SETTINGS", "days_to_keep_backup"));
+        days = config_->get_int("SETTINGS", "days_to_keep_backup");
     } catch (const std::exception&) {
-        days_to_keep_backup_ = 90;
     }
+    // Retention far beyond any real need would overflow the cut-off date and purge everything.
+    if (days < 1) {
+        log::warning("days_to_keep_backup = {} keeps nothing; keeping {} days instead", days,
+                     kDefaultBackupDays);
+        days = kDefaultBackupDays;
+    } else if (days > kMaxBackupDays) {
+        log::warning("days_to_keep_backup = {} is beyond {} days; keeping {} days", days,
+                     kMaxBackupDays, kMaxBackupDays);
+        days = kMaxBackupDays;
+    }
+    days_to_keep_backup_ = static_cast<int>(days);
     temp_dir_name_ = config_->get("DIRECTORIES", "temp_dir_name", "temp");
     backup_dir_name_ = config_->get("DIRECTORIES", "backup_dir_name", "backup");
     const std::string setting = config_->get("SETTINGS", "allowed_extensions", "");
@@ -194,7 +222,12 @@ bool FileProcessor::_is_file_locked(const fs::path& file_path) const {
     } catch (const std::exception& e) {
         log::debug("Platform lock test failed for {}: {}", file_path.string(), e.what());
     }
-    std::ofstream out(file_path, std::ios::app | std::ios::binary);
+    // Opening for appending must never create the file: one renamed or deleted since the
+    // listing would come back as an empty document.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file_path, ec)))
+        return true;
+    std::fstream out(file_path, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
     if (!out)
         return true;
     out.flush();
@@ -206,19 +239,24 @@ bool FileProcessor::_move_to_unsupported(const fs::path& file_path, const fs::pa
     try {
         const auto now = clock_->now();
         const std::string cleaned = clean_retry_marker(path_utf8(file_path.filename()));
-        const fs::path folder = get_unsupported_root() / format_local(now, "%Y-%m-%d") /
-                                src_dir.filename() /
-                                utf8_path(make_perfile_folder_name(cleaned, now));
-        fs::create_directories(folder);
+        const fs::path folder = create_unique_folder(
+            get_unsupported_root() / format_local(now, "%Y-%m-%d") / src_dir.filename(),
+            make_perfile_folder_name(cleaned, now));
         const fs::path original = fs::absolute(file_path).parent_path() / utf8_path(cleaned);
-        move_file(file_path, folder / utf8_path(cleaned));
+        try {
+            move_file(file_path, folder / utf8_path(stored_document_name(cleaned)));
+        } catch (const std::exception&) {
+            std::error_code ec;
+            fs::remove(folder, ec);
+            throw;
+        }
         nlohmann::ordered_json record;
         record["filename"] = cleaned;
         record["original_path"] = path_utf8(original);
         record["move_timestamp"] = format_local(now, "%Y-%m-%d %H:%M:%S");
         record["reason"] = reason;
         record["extension"] = suffix;
-        write_file_atomically(folder / "metadata.json", dump_record(record, 4), false);
+        write_file_atomically(folder / TREE_RECORD_NAME, dump_record(record, 4), false);
         return true;
     } catch (const std::exception& e) {
         log::error("Failed to move file {} to unsupported: {}", file_path.string(), e.what());
@@ -234,19 +272,18 @@ std::optional<fs::path> FileProcessor::stage_one(const fs::path& file, const fs:
         target_dir /= relative_parent;
     fs::create_directories(target_dir);
     const std::string name = path_utf8(file.filename());
-    const fs::path target = target_dir / utf8_path(free_name_in(target_dir, name));
+    const fs::path target = target_dir / utf8_path(free_staging_name(target_dir, name));
     const fs::path original =
         fs::absolute(file).parent_path() / utf8_path(clean_retry_marker(name));
 
-    nlohmann::ordered_json record;
-    record["original_path"] = path_utf8(original);
-    record["staged_at"] = datetime_with_micros(clock_->now());
-    // Appended to the path itself: a detour through string() loses non-ASCII letters on Windows.
-    const fs::path record_path = fs::path(target) += ".metadata";
+    StagingRecord record;
+    record.original_path = path_utf8(original);
+    record.staged_at = datetime_with_micros(clock_->now());
+    const fs::path record_path = staging_record_path(target);
     try {
         // The move never replaces a file; a rename that cannot work falls back to copy-and-delete.
         move_file(file, target);
-        write_file_atomically(record_path, dump_record(record), false);
+        write_staging_record(record_path, record);
     } catch (const std::exception& e) {
         log::error("Failed to stage {} -> {}: {}", file.string(), target.string(), e.what());
         return std::nullopt;
@@ -342,31 +379,26 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
             if (!fs::exists(file, ec))
                 continue;
             const std::string cleaned = clean_retry_marker(path_utf8(file.filename()));
-            const fs::path folder = date_dir / utf8_path(get_category(file)) /
-                                    utf8_path(make_perfile_folder_name(cleaned, clock_->now()));
-            fs::create_directories(folder);
-            const fs::path destination = folder / utf8_path(cleaned);
+            const fs::path folder =
+                create_unique_folder(date_dir / utf8_path(get_category(file)),
+                                     make_perfile_folder_name(cleaned, clock_->now()));
+            const fs::path destination = folder / utf8_path(stored_document_name(cleaned));
             try {
                 move_file(file, destination);
             } catch (const std::exception& e) {
                 log::error("Backup move failed for {}: {}", file.string(), e.what());
+                fs::remove(folder, ec);
                 continue;
             }
             if (fs::file_size(destination, ec) == 0 && !ec) {
                 log::warning("Backed up file has zero size: {}", destination.string());
             }
             std::string original = "Unknown";
-            const fs::path record_path = fs::path(file) += ".metadata";
-            if (fs::exists(record_path, ec)) {
-                try {
-                    auto staging = nlohmann::json::parse(read_text(record_path));
-                    if (staging.contains("original_path") && staging["original_path"].is_string()) {
-                        original = staging["original_path"].get<std::string>();
-                    }
-                    fs::remove(record_path, ec);
-                } catch (const std::exception&) {
-                    original = "Unknown";  // an unreadable record stays where it is
-                }
+            const fs::path record_path = staging_record_path(file);
+            // Anything at the record's name that is not our record stays where it is.
+            if (auto staging = read_staging_record(record_path)) {
+                original = staging->original_path;
+                fs::remove(record_path, ec);
             }
             try {
                 nlohmann::ordered_json record;
@@ -374,13 +406,32 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
                 record["original_path"] = original;
                 record["backup_timestamp"] = format_local(clock_->now(), "%Y-%m-%d %H:%M:%S");
                 record["status"] = "success";
-                write_file_atomically(folder / "metadata.json", dump_record(record, 4), false);
+                write_file_atomically(folder / TREE_RECORD_NAME, dump_record(record, 4), false);
             } catch (const std::exception& e) {
                 log::error("Failed to create backup metadata: {}", e.what());
             }
             _cleanup_empty_parents(file.parent_path());
         } catch (const std::exception& e) {
             log::error("Backup processing failed for {}: {}", file.string(), e.what());
+        }
+    }
+}
+
+void FileProcessor::mark_delivered(const std::vector<fs::path>& uploaded_files) {
+    for (const auto& file : uploaded_files) {
+        const fs::path record_path = staging_record_path(file);
+        std::error_code ec;
+        // Without a record of ours (its writing failed), one is made: the mark matters more.
+        if (!fs::exists(file, ec) ||
+            (fs::exists(record_path, ec) && !read_staging_record(record_path)))
+            continue;
+        StagingRecord record =
+            read_staging_record(record_path).value_or(StagingRecord{"Unknown", ""});
+        record.delivered = true;
+        try {
+            write_staging_record(record_path, record);
+        } catch (const std::exception& e) {
+            log::warning("Could not mark {} as delivered: {}", file.string(), e.what());
         }
     }
 }
@@ -409,7 +460,10 @@ void FileProcessor::_cleanup_empty_parents(const fs::path& start_path) const {
 }
 
 int FileProcessor::cleanup_old_backups() {
-    const auto cutoff = clock_->now() - std::chrono::hours(24) * days_to_keep_backup_;
+    const auto now = clock_->now();
+    const auto cutoff = now - std::chrono::hours(24) * days_to_keep_backup_;
+    // Whatever the settings or the clock say, today's backups (and any dated later) stay.
+    const auto today = parse_date_folder(format_local(now, "%Y-%m-%d"));
     int removed = 0;
     std::error_code ec;
     const fs::path root = get_backup_root();
@@ -418,7 +472,7 @@ int FileProcessor::cleanup_old_backups() {
         if (!it->is_directory(item_ec))
             continue;
         auto date = parse_date_folder(it->path().filename().string());
-        if (!date || *date >= cutoff)
+        if (!date || *date >= cutoff || !today || *date >= *today)
             continue;
         fs::remove_all(it->path(), item_ec);
         ++removed;

@@ -37,6 +37,9 @@ class FileProcessor {
     std::vector<std::filesystem::path> collect_ready_files(
         const std::vector<std::filesystem::path>& upload_directories, bool skip_cutoff = false);
     void backup_files(const std::vector<std::filesystem::path>& uploaded_files);
+    // Notes in each file's staging record that the service has it, so a run cut short before
+    // the backup backs it up at the next start instead of sending it again.
+    void mark_delivered(const std::vector<std::filesystem::path>& uploaded_files);
     int cleanup_old_backups();
     int scan_pending_files(const std::vector<std::filesystem::path>& upload_directories);
 
@@ -77,5 +80,7 @@ std::string last_extension(const std::string& filename);
 bool is_companion_name(const std::string& filename);
 // A name that does not exist in `folder`: the name itself, else stem_k + tail for k = 1, 2, ...
 std::string free_name_in(const std::filesystem::path& folder, const std::string& name);
+// Like free_name_in, and the staging record's name beside it is free as well.
+std::string free_staging_name(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace quibex

@@ -315,8 +315,14 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
             log::info("Upload progress: {} ({}/{})", message, current, total);
         };
     }
+    // Each batch is backed up as soon as its acknowledgement is judged: a run cut short later
+    // then sends nothing again that the service already has.
+    auto back_up = [this](const std::vector<fs::path>& delivered) {
+        processor_->mark_delivered(delivered);
+        processor_->backup_files(delivered);
+    };
     const BatchResult result =
-        upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event);
+        upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event, back_up);
     int documents = 0;
     for (const auto& f : result.delivered) {
         if (!is_companion_name(path_utf8(f.filename())))
@@ -325,8 +331,6 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
     const int failed = static_cast<int>(result.failed.size());
     log::info("Cycle complete - Success: {}, Failed: {}", documents, failed);
 
-    if (!result.delivered.empty())
-        processor_->backup_files(result.delivered);
     if (!result.failed.empty()) {
         try {
             _requeue_failed(result.failed);

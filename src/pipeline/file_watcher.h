@@ -106,7 +106,10 @@ class FileWatcher {
     std::filesystem::path requeue_base_path() const;
     std::filesystem::path fallback_source_dir(const std::filesystem::path& base,
                                               const std::string& category) const;
-    void requeue_locked(const std::vector<FailureRecord>& failed_info);
+    // `interrupted`: the files were cut off by an interrupted run, not refused; they go back
+    // without spending an attempt.
+    void requeue_locked(const std::vector<FailureRecord>& failed_info, bool interrupted);
+    void sweep_atomic_write_leftovers();
     void wake_scheduler();
 
     std::shared_ptr<ConfigFact> config_;
@@ -117,6 +120,7 @@ class FileWatcher {
     std::vector<std::filesystem::path> upload_directories_;
     int interval_minutes_ = 1;
     std::chrono::system_clock::time_point app_start_time_;
+    std::atomic<bool> swept_leftovers_{false};
 
     std::atomic<bool> running_{false};
     std::atomic<bool> schedule_enabled_{true};

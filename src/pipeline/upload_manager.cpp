@@ -103,8 +103,8 @@ std::string UploadManager::token() const {
 }
 
 void UploadManager::clear_token() {
-    config_->set("AUTH", "oauth_token", "");
     try {
+        config_->forget_refused_token(token());
         config_->save_config();
     } catch (const std::exception&) {
         // The cleared token holds in memory for this run all the same.
@@ -178,7 +178,8 @@ std::string UploadManager::_get_relative_folder_path(const fs::path& file_path) 
 BatchResult UploadManager::upload_files_batch(const std::vector<fs::path>& files,
                                               const ProgressCallback& callback,
                                               std::optional<int> timeout_override,
-                                              const CancelEvent* cancel) {
+                                              const CancelEvent* cancel,
+                                              const DeliveredCallback& on_delivered) {
     BatchResult result;
     if (files.empty())
         return result;
@@ -232,8 +233,8 @@ BatchResult UploadManager::upload_files_batch(const std::vector<fs::path>& files
 
     const int n = static_cast<int>(batches.size());
     for (int k = 1; k <= n; ++k) {
-        if (send_batch(batches[k - 1], k, n, batches, read_timeout, cancel, callback, result) ==
-            BatchEnd::Abort)
+        if (send_batch(batches[k - 1], k, n, batches, read_timeout, cancel, callback, on_delivered,
+                       result) == BatchEnd::Abort)
             break;
     }
     int documents = 0;
@@ -245,12 +246,10 @@ BatchResult UploadManager::upload_files_batch(const std::vector<fs::path>& files
     return result;
 }
 
-UploadManager::BatchEnd UploadManager::send_batch(const Batch& batch, int k, int n,
-                                                  const std::vector<Batch>& batches,
-                                                  std::chrono::seconds read_timeout,
-                                                  const CancelEvent* cancel,
-                                                  const ProgressCallback& callback,
-                                                  BatchResult& result) {
+UploadManager::BatchEnd UploadManager::send_batch(
+    const Batch& batch, int k, int n, const std::vector<Batch>& batches,
+    std::chrono::seconds read_timeout, const CancelEvent* cancel, const ProgressCallback& callback,
+    const DeliveredCallback& on_delivered, BatchResult& result) {
     auto fail_batch = [&](const Batch& b, const std::string& reason) {
         for (const auto& f : b.files)
             result.failed.push_back({f, reason});
@@ -322,6 +321,13 @@ UploadManager::BatchEnd UploadManager::send_batch(const Batch& batch, int k, int
                                         outcome->delivered.end());
                 result.failed.insert(result.failed.end(), outcome->failed.begin(),
                                      outcome->failed.end());
+                if (on_delivered && !outcome->delivered.empty()) {
+                    try {
+                        on_delivered(outcome->delivered);
+                    } catch (const std::exception& e) {
+                        log::error("Handling delivered files failed: {}", e.what());
+                    }
+                }
                 return BatchEnd::Next;
             }
             if (response.status == 401 || response.status == 403) {
@@ -448,8 +454,8 @@ bool UploadManager::_upload_single_file(const fs::path& file_path) {
         }
         if (response.status == 401 || response.status == 403) {
             log::error("Upload failed due to Token invalid or expired");
-            config_->set("AUTH", "oauth_token", "");
             try {
+                config_->forget_refused_token(token());
                 config_->save_config();
             } catch (const std::exception& e) {
                 log::warning("Failed to save config after clearing token: {}", e.what());

@@ -35,6 +35,9 @@ std::optional<BatchResult> judge_acknowledgement(const std::string& body,
 
 // callback(message, current, total)
 using ProgressCallback = std::function<void(const std::string&, int, int)>;
+// Called with the files of one batch that the service acknowledged, as soon as the answer is
+// judged (before the next batch goes out).
+using DeliveredCallback = std::function<void(const std::vector<std::filesystem::path>&)>;
 // How the manager waits between attempts; tests record the waits instead.
 using RetrySleep = std::function<void(std::chrono::milliseconds)>;
 
@@ -48,7 +51,8 @@ class UploadManager {
     BatchResult upload_files_batch(const std::vector<std::filesystem::path>& files,
                                    const ProgressCallback& callback = {},
                                    std::optional<int> timeout_override = std::nullopt,
-                                   const CancelEvent* cancel_event = nullptr);
+                                   const CancelEvent* cancel_event = nullptr,
+                                   const DeliveredCallback& on_delivered = {});
     std::pair<int, int> upload_files(const std::vector<std::filesystem::path>& files,
                                      const ProgressCallback& callback = {});
     bool _upload_single_file(const std::filesystem::path& file_path);
@@ -74,7 +78,8 @@ class UploadManager {
     enum class BatchEnd { Next, Abort };
     BatchEnd send_batch(const Batch& batch, int k, int n, const std::vector<Batch>& batches,
                         std::chrono::seconds read_timeout, const CancelEvent* cancel,
-                        const ProgressCallback& callback, BatchResult& result);
+                        const ProgressCallback& callback, const DeliveredCallback& on_delivered,
+                        BatchResult& result);
     std::string token() const;
     void clear_token();
 

@@ -30,6 +30,8 @@ TEST(UploadNames, RelativeFolderPathMustStayBelowTheReceivedFolder) {
         {"ToVorsel/", "path component: empty name"},
         {"", "empty path"},
         {"To\nVorsel", "control character in path"},
+        {"ToVorsel/caf\xe9", "path component: not valid UTF-8"},
+        {"ToVorsel/\xed\xa0\x80", "path component: not valid UTF-8"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(relative_folder_problem(c.path), c.problem) << c.path;
@@ -48,6 +50,10 @@ TEST(UploadNames, FileNameMustBeOnePlainName) {
         {"sub/evil.pdf", "slash in file name"},
         {"..\\evil.pdf", "backslash in file name"},
         {"a\rb.pdf", "control character in file name"},
+        {"caf\xc3\xa9.pdf", std::nullopt},
+        {"caf\xe9.pdf", "file name: not valid UTF-8"},
+        {"\xc0\xaf.pdf", "file name: not valid UTF-8"},
+        {"\xf0\x9f\x98", "file name: not valid UTF-8"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(file_name_problem(c.path), c.problem) << c.path;

@@ -208,6 +208,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    part("Files[0].File", f, "..")});
                   },
                   "'..' is not allowed"},
+        // Stored names are answered in JSON: a name that is no UTF-8 is refused before storing.
+        Malformed{"file_name_not_utf8",
+                  [](const std::string& f) {
+                      return join({text("Files[0].RelativeFolderPath", "ToVorsel"),
+                                   text("files[0].Type", "ToVorsel"),
+                                   part("Files[0].File", f, "caf\xe9.pdf")});
+                  },
+                  "not valid UTF-8"},
+        Malformed{"folder_not_utf8",
+                  [](const std::string& f) {
+                      return join({text("Files[0].RelativeFolderPath", "ToVorsel/\xc0\xaf"),
+                                   text("files[0].Type", "ToVorsel"), part("Files[0].File", f)});
+                  },
+                  "not valid UTF-8"},
+        Malformed{"type_not_utf8",
+                  [](const std::string& f) {
+                      return join({text("Files[0].RelativeFolderPath", "ToVorsel"),
+                                   text("files[0].Type", "To\xffVorsel"),
+                                   part("Files[0].File", f)});
+                  },
+                  "not valid UTF-8"},
         Malformed{"not_multipart",
                   [](const std::string&) {
                       return std::vector<std::string>{"-H", "Content-Type: application/json",

@@ -213,9 +213,12 @@ TEST_F(FileWatcherTest, OrphanRecovery) {
                          R"(", "staged_at": ")" +
                          format_local(eleven_days_ago, "%Y-%m-%d %H:%M:%S") + R"(.123456"})");
 
+    fs::create_directories(uploads("Scans"));  // the folder its record names still exists
+
     watcher->recover_orphaned_temp_files();
     EXPECT_TRUE(fs::exists(recent));
-    EXPECT_TRUE(fs::exists(uploads() / "retry1__stranded.pdf"));
+    EXPECT_TRUE(fs::exists(uploads() / "stranded.pdf"))
+        << "an interrupted run costs no attempt: no retry marker";
     const auto record = failed_record("ancient.pdf");
     ASSERT_FALSE(record.is_null());
     EXPECT_EQ(record["reason"], "File older than 10 days (skipped upload)");
@@ -277,7 +280,8 @@ TEST_F(FileWatcherTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
     config.store->set("AUTH", "oauth_token", "");
     config.store->save_config();
     watcher->before_auth_check = [store = config.store] {
-        if (store->get("AUTH", "oauth_token", "").empty()) store->load_config();
+        if (store->get("AUTH", "oauth_token", "").empty())
+            store->load_config();
     };
     EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(0, 0));
 

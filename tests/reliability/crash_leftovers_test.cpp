@@ -1,6 +1,7 @@
 // What a killed process leaves in the staging area is tidied by the next orphan recovery:
 // the temporary file of a record cut short and a record whose file had already moved on go;
-// a stranded file goes back to its folder with its record's help.
+// a stranded file goes back to its folder with its record's help, without spending an
+// attempt (the interruption was no failure of the file).
 #include <gtest/gtest.h>
 
 #include "pipeline/file_watcher.h"
@@ -33,6 +34,7 @@ TEST(CrashLeftovers, OrphanRecoveryTidiesTheStagingArea) {
                          R"(", "staged_at": "2099-01-01 00:00:00.000000"})");
     test::age_file(staging / "c.pdf", 7200);
 
+    fs::create_directories(source);
     std::ostringstream console;
     FileWatcher watcher(config.store, std::make_shared<UploadManager>(config.store), nullptr,
                         console);
@@ -44,8 +46,8 @@ TEST(CrashLeftovers, OrphanRecoveryTidiesTheStagingArea) {
         left.push_back(it->path().lexically_relative(root).string());
     }
     EXPECT_TRUE(left.empty()) << "left in the staging area: " << ::testing::PrintToString(left);
-    EXPECT_EQ(test::read_file(source / "retry1__c.pdf"), "c") << "back where its record says";
-    EXPECT_EQ(test::read_file(root / "Upload Folders" / "ToVorsel" / "retry1__a.pdf"), "a")
+    EXPECT_EQ(test::read_file(source / "c.pdf"), "c") << "back where its record says";
+    EXPECT_EQ(test::read_file(root / "Upload Folders" / "ToVorsel" / "a.pdf"), "a")
         << "without a record: the folder of its category";
 }
 

@@ -68,19 +68,18 @@ class SecretCanaries : public ::testing::Test {
     }
 
     // The service knows the canary token and hands out the canaries on the next sign-in.
-    void sign_in() {
-        server.control("POST", "tokens", {{"token", kCanaryToken}, {"email", kEmail}});
+    void sign_in(const std::string& token = kCanaryToken) {
+        server.control("POST", "tokens", {{"token", token}, {"email", kEmail}});
         server.script(
             "initiate",
             json::array(
                 {{{"body", json{{"activationGuid", kCanaryGuid}, {"message", "sent"}}.dump()}}}));
-        server.script(
-            "token",
-            json::array({{{"body", json{{"token", kCanaryToken}, {"email", kEmail}}.dump()}}}));
+        server.script("token",
+                      json::array({{{"body", json{{"token", token}, {"email", kEmail}}.dump()}}}));
         const auto in = run({"--sign-in", kEmail});
         ASSERT_EQ(in.exit_code, 0) << in.output << server.log();
         ASSERT_NE(in.output.find("TOKEN-SAVED"), std::string::npos) << in.output;
-        ASSERT_EQ(test::read_file(token_file()), kCanaryToken);
+        ASSERT_EQ(test::read_file(token_file()), token);
         struct stat st {};
         ASSERT_EQ(::stat(token_file().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "the token file is the user's alone";
@@ -131,6 +130,28 @@ class SecretCanaries : public ::testing::Test {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
+    // Every file left anywhere in the private HOME, config, upload root and TMPDIR, and all
+    // that was printed, is free of the needles. Returns the files scanned.
+    std::vector<std::string> expect_no_canary(const std::vector<std::string>& needles) {
+        std::vector<std::string> scanned;
+        for (auto it = fs::recursive_directory_iterator(tmp.path()); it != fs::end(it); ++it) {
+            const std::string path = it->path().string();
+            for (const auto& needle : needles)
+                EXPECT_EQ(path.find(needle), std::string::npos) << "a file name holds a canary";
+            if (!it->is_regular_file())
+                continue;
+            const std::string content = test::read_file(it->path());
+            for (const auto& needle : needles) {
+                EXPECT_EQ(content.find(needle), std::string::npos)
+                    << it->path().lexically_relative(tmp.path()) << " holds \"" << needle << "\"";
+            }
+            scanned.push_back(it->path().lexically_relative(tmp.path()).string());
+        }
+        for (const auto& needle : needles)
+            EXPECT_EQ(printed.find(needle), std::string::npos) << "printed: \"" << needle << "\"";
+        return scanned;
+    }
+
     test::TempDir tmp;
     test::DevServer server;
     std::string printed;
@@ -177,23 +198,7 @@ TEST_F(SecretCanaries, NeverLeaveTheProtectedTokenStorage) {
     EXPECT_EQ(run({"--sign-out"}).exit_code, 2);
     fs::remove(token_file());
 
-    // Every file left anywhere in the private HOME, config, upload root and TMPDIR.
-    std::vector<std::string> scanned;
-    for (auto it = fs::recursive_directory_iterator(tmp.path()); it != fs::end(it); ++it) {
-        const std::string path = it->path().string();
-        for (const auto& needle : kNeedles)
-            EXPECT_EQ(path.find(needle), std::string::npos) << "a file name holds a canary";
-        if (!it->is_regular_file())
-            continue;
-        const std::string content = test::read_file(it->path());
-        for (const auto& needle : kNeedles) {
-            EXPECT_EQ(content.find(needle), std::string::npos)
-                << it->path().lexically_relative(tmp.path()) << " holds \"" << needle << "\"";
-        }
-        scanned.push_back(it->path().lexically_relative(tmp.path()).string());
-    }
-    for (const auto& needle : kNeedles)
-        EXPECT_EQ(printed.find(needle), std::string::npos) << "printed: \"" << needle << "\"";
+    const auto scanned = expect_no_canary(kNeedles);
 
     // The scan saw what it is meant to see.
     auto saw = [&](const std::string& part) {
@@ -204,6 +209,19 @@ TEST_F(SecretCanaries, NeverLeaveTheProtectedTokenStorage) {
     EXPECT_TRUE(saw("user.ini"));
     EXPECT_TRUE(saw("System/metrics.json"));
     EXPECT_TRUE(saw("metadata.json")) << "backup records";
+}
+
+// URL-encoded tokens hold "%" signs, which the configuration must neither interpolate nor
+// quote in an error.
+TEST_F(SecretCanaries, UrlEncodedTokenWorksAndStaysUnprinted) {
+    // No "%" followed by two hex digits: the devserver's HTTP library decodes those in headers.
+    const std::string token = "5ec7e75e%percent-canary%(t0ken)s%";
+    sign_in(token);
+    drop("first.pdf");
+    EXPECT_EQ(run({"--upload-now"}).exit_code, 0) << printed;
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(run({"--sign-out"}).exit_code, 0) << printed;
+    expect_no_canary({token, "percent-canary"});
 }
 
 }  // namespace

@@ -146,6 +146,60 @@ TEST_F(ConfigFactTest, FailingTokenStorageNeverDropsTheToken) {
     EXPECT_THROW(config->save_config(), TokenStoreError);
 }
 
+TEST_F(ConfigFactTest, TokenWithPercentSignsIsNeverInterpolatedNorQuoted) {
+    const std::string token = "tok%2Fen%3D%25%(x)s%";
+    auto config = make();
+    config->set("AUTH", "oauth_token", token);
+    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), token);
+    config->save_config();
+    EXPECT_EQ(tokens->token(), token);
+    EXPECT_EQ(make()->get("AUTH", "oauth_token", ""), token);
+    // An error about another value names its key, never the value.
+    try {
+        config->set("SETTINGS", "upload_url", "https://h/x%y-secret");
+        ADD_FAILURE() << "a lone % is refused";
+    } catch (const IniError& e) {
+        EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("upload_url"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ConfigFactTest, UnreadableStorageNeverDestroysTheStoredToken) {
+    tokens->save("stored-1");
+    tokens->fail = true;  // a locked keyring
+    auto config = make();
+    EXPECT_TRUE(config->token_unreadable());
+    tokens->fail = false;  // unlocked later; a setting is saved meanwhile
+    config->set("SETTINGS", "language", "de");
+    config->save_config();
+    EXPECT_EQ(tokens->token(), "stored-1");
+    config->refresh_token();
+    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), "stored-1");
+    EXPECT_FALSE(config->token_unreadable());
+}
+
+TEST_F(ConfigFactTest, TokenSavedByAnotherProcessWins) {
+    auto tray = make();
+    auto terminal = make();  // --sign-in in another terminal
+    terminal->set("AUTH", "oauth_token", "new");
+    terminal->save_config();
+    tray->set("SETTINGS", "language", "de");
+    tray->save_config();
+    EXPECT_EQ(tokens->token(), "new") << "a save writes only what its process changed";
+    tray->refresh_token();
+    EXPECT_EQ(tray->get("AUTH", "oauth_token", ""), "new");
+
+    // A refusal of an older token does not remove a newer one.
+    terminal->set("AUTH", "oauth_token", "newer");
+    terminal->save_config();
+    tray->forget_refused_token("new");
+    EXPECT_EQ(tokens->token(), "newer");
+    EXPECT_EQ(tray->get("AUTH", "oauth_token", ""), "newer");
+    tray->forget_refused_token("newer");
+    EXPECT_EQ(tokens->token(), "");
+    EXPECT_EQ(tray->get("AUTH", "oauth_token", "x"), "");
+}
+
 TEST_F(ConfigFactTest, MalformedFileIsAClearError) {
     write_file(base_dir() / "config.ini", "[SETTINGS]\nupload_url = a\nupload_url = b\n");
     try {

@@ -156,6 +156,15 @@ TEST_F(FileProcessorTest, SkipCutoffStagesYoungFilesButNeverLockedOnes) {
     EXPECT_TRUE(fs::exists(locked));
 }
 
+TEST_F(FileProcessorTest, FallbackLockTestNeverCreatesAFile) {
+    make();
+    config.platform->fail_lock_test = true;
+    const fs::path gone = todo() / "gone.pdf";
+    EXPECT_TRUE(processor->_is_file_locked(gone)) << "a file that is not there is not taken";
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(processor->_is_file_locked(drop(todo() / "here.pdf")));
+}
+
 TEST_F(FileProcessorTest, BackupRecordsAndEmptiedFoldersGo) {
     make();
     drop(todo() / "sub1" / "sub2" / "a.pdf", "content");
@@ -193,6 +202,33 @@ TEST_F(FileProcessorTest, PurgesOnlyDateFoldersOlderThanTheRetention) {
     EXPECT_FALSE(fs::exists(root() / "backup" / day(8)));
     for (const std::string& name : {day(6), std::string("old"), std::string("2023-13-01")}) {
         EXPECT_TRUE(fs::exists(root() / "backup" / name)) << name;
+    }
+}
+
+TEST_F(FileProcessorTest, RetentionOutsideASaneRangeNeverPurgesRecentBackups) {
+    const auto now = std::chrono::system_clock::now();
+    auto day = [&](int days_ago) {
+        return format_local(now - std::chrono::hours(24 * days_ago), "%Y-%m-%d");
+    };
+    struct Case {
+        const char* setting;
+        int removed;  // of the folders 100 days ago, yesterday, today and tomorrow
+    };
+    // Far too large is clamped (nothing is old enough); none or negative is refused for the
+    // default of 90 days.
+    for (const Case& c : {Case{"999999", 0}, Case{"200000", 0}, Case{"-1", 1}, Case{"0", 1}}) {
+        test::TempDir base;
+        auto config = test::make_test_config(
+            base / "cfg", "[DIRECTORIES]\nbase_dir = " + (base / "root").string() +
+                              "\n[SETTINGS]\ndays_to_keep_backup = " + c.setting + "\n");
+        FileProcessor processor(config.store, nullptr, &quiet);
+        for (int days_ago : {100, 1, 0, -1})
+            fs::create_directories(base / "root" / "backup" / day(days_ago));
+        EXPECT_EQ(processor.cleanup_old_backups(), c.removed) << c.setting;
+        for (int days_ago : {1, 0, -1}) {
+            EXPECT_TRUE(fs::exists(base / "root" / "backup" / day(days_ago)))
+                << c.setting << ": " << day(days_ago);
+        }
     }
 }
 

@@ -59,6 +59,13 @@ TEST_F(LinuxPlatformManagerTest, FileOpenForWritingByAnotherProcessIsLocked) {
     EXPECT_FALSE(m.is_file_locked(file));
 }
 
+TEST_F(LinuxPlatformManagerTest, LockTestNeverCreatesAFile) {
+    // Renamed or deleted between listing and test: it must not come back as an empty file.
+    const fs::path gone = tmp / "gone.pdf";
+    manager().is_file_locked(gone);
+    EXPECT_FALSE(fs::exists(gone));
+}
+
 TEST_F(LinuxPlatformManagerTest, AutostartEntryInstallDetectRemove) {
     auto m = manager();
     EXPECT_TRUE(m.is_autostart_supported());

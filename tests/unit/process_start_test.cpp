@@ -67,5 +67,28 @@ TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstance
     EXPECT_EQ(test::read_file(user_dir() / "VorselQuibex.lock"), std::to_string(other.pid()));
 }
 
+TEST_F(ProcessStartTest, UnusableBaseFolderEndsEveryModeInAnOrderlyWay) {
+    // A file where the base folder's parent should be: nothing below it can be made.
+    const fs::path blocker = tmp.path() / "blocker";
+    test::write_file(blocker, "a file, not a folder");
+    const std::string ini = "[DIRECTORIES]\nbase_dir = " + (blocker / "root").string() + "\n";
+    for (const char* name : {"config.ini", "config_dev.ini"})
+        test::write_file(tmp.path() / "core" / name, ini);
+    const std::string config = (tmp.path() / "core" / "config.ini").string();
+    for (const auto& mode : {std::vector<std::string>{"--upload-now"},
+                             std::vector<std::string>{"--headless"}, std::vector<std::string>{}}) {
+        auto args = mode;
+        args.insert(args.end(), {"--config", config});
+        const auto result = run(args);
+        const std::string label = mode.empty() ? "tray" : mode.front();
+        EXPECT_EQ(result.exit_code, 2) << label << ": " << result.output;
+        EXPECT_NE(result.output.find("cannot use the folder " + blocker.string()),
+                  std::string::npos)
+            << label << ": " << result.output;
+        EXPECT_EQ(result.output.find("Upload failed"), std::string::npos) << result.output;
+        EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << label << ": released";
+    }
+}
+
 }  // namespace
 }  // namespace quibex

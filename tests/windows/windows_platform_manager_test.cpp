@@ -103,6 +103,13 @@ TEST_F(WindowsPlatformManagerTest, FileIsLockedWhileHeldWithoutWriteSharing) {
     EXPECT_EQ(test::read_file(file), "%PDF") << "the test writes nothing";
 }
 
+TEST_F(WindowsPlatformManagerTest, LockTestNeverCreatesAFile) {
+    // Renamed or deleted between listing and test: it must not come back as an empty file.
+    const fs::path gone = tmp.path() / "gone.pdf";
+    manager.is_file_locked(gone);
+    EXPECT_FALSE(fs::exists(gone));
+}
+
 TEST_F(WindowsPlatformManagerTest, ReadOnlyFileCountsAsLocked) {
     const fs::path file = tmp.path() / "readonly.pdf";
     test::write_file(file, "x");

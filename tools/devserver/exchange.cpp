@@ -4,7 +4,10 @@ namespace quibex::devserver {
 
 void reply_json(httplib::Response& res, int status, const nlohmann::json& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // A text that is not UTF-8 (a name quoted in an error) is answered with replacement
+    // characters rather than failing the answer.
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json");
 }
 
 void reply_message(httplib::Response& res, int status, const std::string& message) {

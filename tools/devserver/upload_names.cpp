@@ -15,9 +15,56 @@ bool has_control_character(std::string_view text) {
     return false;
 }
 
+}  // namespace
+
+bool is_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t extra = 0;
+        char32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            extra = 1;
+            code = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            extra = 2;
+            code = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            extra = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((extra == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
+            (extra == 3 && (code < 0x10000 || code > 0x10ffff))) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+namespace {
+
 std::optional<std::string> name_problem(std::string_view name) {
     if (name.empty())
         return "empty name";
+    // Names are kept and answered in JSON: a name that is no UTF-8 could be stored but never
+    // acknowledged.
+    if (!is_utf8(name))
+        return "not valid UTF-8";
     if (name == "." || name == "..")
         return "'" + std::string(name) + "' is not allowed";
     if (name.size() > max_name_bytes)

@@ -86,7 +86,11 @@ void UploadReader::end_part() {
             }
             break;
         case FieldKind::type:
-            file.type = text_;
+            if (!is_utf8(text_)) {
+                fail(400, "field '" + current_name_ + "': not valid UTF-8");
+            } else {
+                file.type = text_;
+            }
             break;
         case FieldKind::file:
             if (!file.content->close())

@@ -32,6 +32,8 @@ fs::path FakePlatformManager::get_user_config_dir(bool, const std::string& app_n
 }
 
 bool FakePlatformManager::is_file_locked(const fs::path& path) const {
+    if (fail_lock_test)
+        throw std::runtime_error("lock test unavailable");
     std::lock_guard lock(mutex_);
     return locked_.count(path.lexically_normal()) > 0;
 }

@@ -33,6 +33,8 @@ class FakePlatformManager final : public PlatformManager {
     void set_locked(const std::filesystem::path& path, bool locked);
     // Makes get_user_config_dir fail, as a broken platform would.
     bool fail_user_config_dir = false;
+    // Makes is_file_locked fail, so that callers fall back to a test of their own.
+    bool fail_lock_test = false;
 
   private:
     std::filesystem::path root_;

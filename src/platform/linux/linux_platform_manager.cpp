@@ -78,7 +78,8 @@ bool LinuxPlatformManager::is_file_locked(const fs::path& path) const {
         if (err == EAGAIN || err == EBUSY)
             return true;
     }
-    int afd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Never O_CREAT: a file renamed or deleted since it was listed must not come back empty.
+    int afd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (afd < 0)
         return true;
     ::close(afd);

@@ -76,10 +76,11 @@ fs::path WindowsPlatformManager::get_user_config_dir(bool packaged,
 
 bool WindowsPlatformManager::is_file_locked(const fs::path& path) const {
     // Append-open sharing read and write: a program that holds the file without write sharing
-    // makes this fail with a sharing violation.
+    // makes this fail with a sharing violation. OPEN_EXISTING: a file renamed or deleted since it
+    // was listed must not come back as an empty one.
     HANDLE h =
         CreateFileW(path.wstring().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return true;
     CloseHandle(h);
