@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-exe=$PWD/build/bin/vorsel-quibex
-devserver=$PWD/build/bin/quibex-devserver
+exe=${QUIBEX_EXE:-$PWD/build/bin/vorsel-quibex}
+devserver=${QUIBEX_DEVSERVER:-$PWD/build/bin/quibex-devserver}
 source tests/gui/desktop_session.sh
 
 start_service_and_sign_in

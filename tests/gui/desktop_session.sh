@@ -55,6 +55,9 @@ auth_reprompt_interval = never
 INI
     : >"$work/core/config.ini"
     mkdir -p "$inbox"
+    sign_in
+}
+sign_in() {
     "${client[@]}" --sign-in tray.user@example.org >"$work/signin.out" 2>&1 || fail "sign-in failed"
 }
 
@@ -68,13 +71,19 @@ start_desktop() {
     bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
     export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
     pids+=("$(sed -n 2p <<<"$bus")")
-    trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
-        --transparent false >/dev/null 2>&1 &
-    pids+=($!)
     dunst >/dev/null 2>&1 &
     pids+=($!)
-    # trayer's icons sit in its window named "panel"; its other window is a 10x10 leader.
-    wait_for 10 find_panel >/dev/null || fail "tray host did not start"
+    # trayer's icons sit in its window named "panel"; its other window is a 10x10 leader. On a
+    # loaded machine it has been seen to die at start once: a second try follows.
+    local attempt
+    for attempt in 1 2; do
+        trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
+            --transparent false >>"$work/trayer.log" 2>&1 &
+        pids+=($!)
+        wait_for 10 find_panel >/dev/null && break
+        kill "${pids[-1]}" 2>/dev/null || true
+        [[ $attempt -eq 2 ]] && fail "tray host did not start: $(tail -3 "$work/trayer.log")"
+    done
     panel=$(find_panel)
     empty_width=$(panel_width)
 }

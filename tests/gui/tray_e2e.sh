@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tray application end to end on a virtual desktop against a devserver: signs in from the
 # terminal, starts the tray, right-clicks its icon, chooses "Start Upload" by keyboard, waits
-# for the file to arrive and the upload notice to pass on the bus, then chooses "Exit".
+# for the file to arrive and the upload notice to pass on the bus, then chooses "Exit"; starts
+# it again and ends it with SIGTERM.
 #   tray_e2e.sh <vorsel-quibex> <quibex-devserver>
 # QUIBEX_SHOT_DIR=<folder> keeps screenshots of the menu and the notice there for a look.
 set -euo pipefail
@@ -43,4 +44,17 @@ wait "$tray_pid" || status=$?
 grep -q "App stopped" "$work/tray.out" || fail "no 'App stopped' line"
 grep -q "sessions/deactivate" "$work/server.log" || fail "the session was not ended on the service"
 [[ -z "$(find "$work" -name 'VorselQuibex.lock' 2>/dev/null)" ]] || fail "the lock file was left behind"
+
+# A termination signal takes the short path: the session is ended and the process ends at
+# once with status 0, leaving the lock file for the next start to take over. Exit ended the
+# session on the service, so the user signs in again first.
+sign_in
+start_tray
+kill -TERM "$tray_pid"
+status=0
+wait "$tray_pid" || status=$?
+[[ $status -eq 0 ]] || fail "SIGTERM ended the tray with status $status"
+grep -q "Received signal 15, shutting down..." "$work/tray.out" || fail "no signal line"
+[[ $(grep -c "sessions/deactivate" "$work/server.log") -ge 2 ]] || fail "SIGTERM did not end the session"
+[[ -n "$(find "$work" -name 'VorselQuibex.lock' 2>/dev/null)" ]] || fail "the lock file is gone after SIGTERM"
 echo "tray_e2e: passed"
