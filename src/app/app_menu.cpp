@@ -134,7 +134,9 @@ std::vector<MenuItem> VorselQuibexApp::_generate_menu_items() {
             tray->create_submenu(translate("settings_title", "Settings"), std::move(settings)));
 
     if (valid)
-        items.push_back(tray->create_menu_item("Sign Out", [this] { spawn_signout_dialog(); }));
+        // Translated (English "Sign Out" as before) so a Dutch menu holds no English item.
+        items.push_back(tray->create_menu_item(translate("sign_out_menu", "Sign Out"),
+                                               [this] { spawn_signout_dialog(); }));
     items.push_back(tray->create_menu_item(translate("exit_menu", "Exit"), [this] { quit_app(); }));
     return items;
 }

@@ -108,7 +108,26 @@ MenuItem QtTrayManager::create_submenu(const std::string& label, std::vector<Men
 }
 
 void QtTrayManager::install_menu(std::vector<MenuItem> items) {
+    // A refresh from a background thread must not snatch the menu from under the user's
+    // pointer: while it is open the new items wait until it closes.
+    if (menu_ != nullptr && menu_->isVisible()) {
+        pending_items_ = std::move(items);
+        return;
+    }
     auto* menu = new QMenu();
+    QObject::connect(menu, &QMenu::aboutToHide, host_, [this] {
+        if (!pending_items_)
+            return;
+        on_gui_thread(
+            [this] {
+                if (!pending_items_)
+                    return;
+                std::vector<MenuItem> waiting = std::move(*pending_items_);
+                pending_items_.reset();
+                install_menu(std::move(waiting));
+            },
+            true);
+    });
     fill_menu(menu, items);
     if (icon_ != nullptr)
         icon_->setContextMenu(menu);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class QtTrayManager final : public TrayManager {
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     std::vector<MenuItem> menu_items_;
+    std::optional<std::vector<MenuItem>> pending_items_;
     std::string icon_path_;
 };
 
