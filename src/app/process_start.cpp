@@ -46,14 +46,14 @@ int tray_main(const std::vector<std::string>& args, std::ostream& out) {
     if (options.tray_unusable_hint)
         out << "System tray unavailable: " << *options.tray_unusable_hint << std::endl;
     VorselQuibexApp app(options);
-    app.run();
+    const int status = app.run();
     // Monitors, grace threads and a manual upload may still be running and reach into the
     // application: the process ends here instead of destroying it under them. What an upload
     // left in the staging area is picked up at the next start.
     guard.release();
     log::logger().flush();
     out.flush();
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 namespace {

@@ -255,7 +255,7 @@ void VorselQuibexApp::greet_or_prompt_at_start() {
     }
 }
 
-void VorselQuibexApp::run() {
+int VorselQuibexApp::run() {
     print_startup_summary();
     report_connection();
     if (options_.tray_unusable_hint || !tray_manager_) {
@@ -266,7 +266,7 @@ void VorselQuibexApp::run() {
                  << std::endl;
         console_ << "App stopped" << std::endl;
         running_ = false;
-        return;
+        return 2;
     }
     platform::watch_termination_signals(
         [this](int signal_number) { on_termination_signal(signal_number); });
@@ -287,6 +287,7 @@ void VorselQuibexApp::run() {
     }
     console_ << "App stopped" << std::endl;
     running_ = false;
+    return 0;
 }
 
 int VorselQuibexApp::run_headless() {

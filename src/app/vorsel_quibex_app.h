@@ -75,7 +75,8 @@ class VorselQuibexApp {
     VorselQuibexApp& operator=(const VorselQuibexApp&) = delete;
 
     // The tray application: start-up summary, tray icon, start-up sign-in, then the tray loop.
-    void run();
+    // 0 once the loop has ended; 2 when no tray could be shown (the hint has been written).
+    int run();
     // The same services without a tray, until SIGINT or SIGTERM. Returns the exit status.
     int run_headless();
     // One manual upload cycle with the tray's console lines. 0: nothing failed, 1: some files

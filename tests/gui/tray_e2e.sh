@@ -12,6 +12,14 @@ shots=${QUIBEX_SHOT_DIR:-}
 source "$(dirname "$0")/desktop_session.sh"
 
 start_service_and_sign_in
+# Without a display the tray says what is missing, points to --headless and fails.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "${client[@]}" >"$work/nodisplay.out" 2>&1 || status=$?
+[[ $status -eq 2 ]] || fail "no display: status $status"
+grep -q "no graphical display" "$work/nodisplay.out" || fail "no display: no hint"
+grep -q -- "--headless" "$work/nodisplay.out" || fail "no display: no pointer to --headless"
+[[ -z "$(find "$work" -name 'VorselQuibex.lock')" ]] || fail "no display: lock file left behind"
+
 echo "tray e2e document" >"$inbox/tray-e2e.txt"
 touch -d '2 minutes ago' "$inbox/tray-e2e.txt"
 start_desktop
