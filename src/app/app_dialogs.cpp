@@ -74,13 +74,6 @@ std::vector<std::string> VorselQuibexApp::config_arguments() const {
     return {"--config", path_utf8(fs::absolute(file))};
 }
 
-std::vector<std::string> VorselQuibexApp::dialog_command(
-    const std::string& mode_switch, const std::vector<std::string>& extra) const {
-    std::vector<std::string> command{mode_switch};
-    command.insert(command.end(), extra.begin(), extra.end());
-    return command;
-}
-
 void VorselQuibexApp::wait_while_running(const std::shared_ptr<ChildProcess>& child) {
     std::unique_lock lock(wake_mutex_);
     while (running_ && !child->has_exited())
@@ -99,6 +92,42 @@ std::optional<fs::path> dialog_program(const std::optional<fs::path>& executable
 
 }  // namespace
 
+std::shared_ptr<ChildProcess> VorselQuibexApp::start_window_child(
+    const WindowChild& window, std::shared_ptr<ChildProcess>& slot) {
+    const auto program = dialog_program(options_.executable);
+    if (!program || !process_control_) {
+        console_ << window.title << " window unavailable: program "
+                 << (options_.executable ? path_utf8(*options_.executable) : "(unknown)")
+                 << " not found" << std::endl;
+        return nullptr;
+    }
+    try {
+        std::vector<std::string> args{window.mode_switch};
+        const std::vector<std::string> config = config_arguments();
+        args.insert(args.end(), config.begin(), config.end());
+        log::info("Spawning {} subprocess: {} {}", window.log_name, path_utf8(*program),
+                  joined(args));
+        std::shared_ptr<ChildProcess> started = process_control_->start(*program, args);
+        {
+            std::lock_guard lock(children_mutex_);
+            slot = started;
+        }
+        console_ << window.launched_line << std::endl;
+        return started;
+    } catch (const std::exception& e) {
+        console_ << "Failed launching " << window.log_name << " subprocess: " << e.what()
+                 << std::endl;
+        return nullptr;
+    }
+}
+
+void VorselQuibexApp::reload_config_quietly() {
+    try {
+        config_manager_->load_config();
+    } catch (const std::exception&) {
+    }
+}
+
 void VorselQuibexApp::spawn_auth_dialog() {
     if (update_window_open_) {
         log::info("Auth dialog spawn blocked: update dialog is open");
@@ -113,35 +142,17 @@ void VorselQuibexApp::spawn_auth_dialog() {
         console_ << "Update dialog is open - skipping auth dialog" << std::endl;
         return;
     }
-    const auto program = dialog_program(options_.executable);
-    if (!program || !process_control_) {
-        console_ << "Sign-in window unavailable: program "
-                 << (options_.executable ? path_utf8(*options_.executable) : "(unknown)")
-                 << " not found" << std::endl;
+    const auto started = start_window_child(
+        {"Sign-in", "--auth-mode", "auth", "Authentication subprocess launched"}, auth_proc_);
+    if (!started)
         return;
-    }
-    try {
-        const auto args = dialog_command("--auth-mode", config_arguments());
-        log::info("Spawning auth subprocess: {} {}", path_utf8(*program), joined(args));
-        std::shared_ptr<ChildProcess> started = process_control_->start(*program, args);
-        {
-            std::lock_guard lock(children_mutex_);
-            auth_proc_ = started;
-        }
-        console_ << "Authentication subprocess launched" << std::endl;
-        show_notification("sign_in_required", "sign_in_prompt", true);
-        start_background([this, started] { monitor_auth_child(started); });
-    } catch (const std::exception& e) {
-        console_ << "Failed launching auth subprocess: " << e.what() << std::endl;
-    }
+    show_notification("sign_in_required", "sign_in_prompt", true);
+    start_background([this, started] { monitor_auth_child(started); });
 }
 
 void VorselQuibexApp::monitor_auth_child(std::shared_ptr<ChildProcess> child) {
     wait_while_running(child);
-    try {
-        config_manager_->load_config();
-    } catch (const std::exception&) {
-    }
+    reload_config_quietly();
     try {
         const auto [reachable, valid] = auth_app_->validate_token();
         if (reachable)
@@ -169,34 +180,15 @@ void VorselQuibexApp::spawn_signout_dialog() {
         console_ << "Update dialog is open - sign out after it has closed" << std::endl;
         return;
     }
-    const auto program = dialog_program(options_.executable);
-    if (!program || !process_control_) {
-        console_ << "Sign-out window unavailable: program "
-                 << (options_.executable ? path_utf8(*options_.executable) : "(unknown)")
-                 << " not found" << std::endl;
-        return;
-    }
-    try {
-        const auto args = dialog_command("--signout-mode", config_arguments());
-        log::info("Spawning signout subprocess: {} {}", path_utf8(*program), joined(args));
-        std::shared_ptr<ChildProcess> started = process_control_->start(*program, args);
-        {
-            std::lock_guard lock(children_mutex_);
-            signout_proc_ = started;
-        }
-        console_ << "Signout subprocess launched" << std::endl;
+    const auto started = start_window_child(
+        {"Sign-out", "--signout-mode", "signout", "Signout subprocess launched"}, signout_proc_);
+    if (started)
         start_background([this, started] { monitor_signout_child(started); });
-    } catch (const std::exception& e) {
-        console_ << "Failed launching signout subprocess: " << e.what() << std::endl;
-    }
 }
 
 void VorselQuibexApp::monitor_signout_child(std::shared_ptr<ChildProcess> child) {
     wait_while_running(child);
-    try {
-        config_manager_->load_config();
-    } catch (const std::exception&) {
-    }
+    reload_config_quietly();
     try {
         const auto [reachable, valid] = auth_app_->validate_token();
         auth_valid_ = valid;

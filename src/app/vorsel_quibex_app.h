@@ -145,8 +145,17 @@ class VorselQuibexApp {
     void set_tray_status(const std::string& status);
     void show_tooltip(TooltipForm form);
     std::optional<TimingInfo> timing_record();
-    std::vector<std::string> dialog_command(const std::string& mode_switch,
-                                            const std::vector<std::string>& extra) const;
+    struct WindowChild {
+        std::string title;  // "Sign-in": for the note when the program is gone
+        std::string mode_switch;
+        std::string log_name;  // "auth": "Spawning auth subprocess: ..."
+        std::string launched_line;
+    };
+    // Starts this executable in a window mode with the --config arguments and keeps the child in
+    // `slot`; nothing (after a console note) when the program is gone or will not start.
+    std::shared_ptr<ChildProcess> start_window_child(const WindowChild& window,
+                                                     std::shared_ptr<ChildProcess>& slot);
+    void reload_config_quietly();
     std::vector<std::string> config_arguments() const;
     bool child_running(const std::shared_ptr<ChildProcess>& child) const;
     std::shared_ptr<ChildProcess> child(const std::shared_ptr<ChildProcess>& slot) const;

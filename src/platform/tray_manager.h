@@ -16,6 +16,26 @@ struct MenuItem {
     std::function<bool()> checked;
     bool radio = false;
     std::vector<MenuItem> submenu;
+
+    static MenuItem plain(std::string label, std::function<void()> action) {
+        MenuItem item;
+        item.label = std::move(label);
+        item.action = std::move(action);
+        return item;
+    }
+    static MenuItem radio_item(std::string label, std::function<void()> action,
+                               std::function<bool()> checked) {
+        MenuItem item = plain(std::move(label), std::move(action));
+        item.checked = std::move(checked);
+        item.radio = true;
+        return item;
+    }
+    static MenuItem with_submenu(std::string label, std::vector<MenuItem> items) {
+        MenuItem item;
+        item.label = std::move(label);
+        item.submenu = std::move(items);
+        return item;
+    }
 };
 
 class TrayManager {

@@ -20,26 +20,17 @@ void collect(const std::vector<MenuItem>& items, const std::string& prefix,
 
 MenuItem FakeTrayManager::create_menu_item(const std::string& label,
                                            std::function<void()> callback) {
-    MenuItem item;
-    item.label = label;
-    item.action = std::move(callback);
-    return item;
+    return MenuItem::plain(label, std::move(callback));
 }
 
 MenuItem FakeTrayManager::create_radio_menu_item(const std::string& label,
                                                  std::function<void()> callback,
                                                  std::function<bool()> checked) {
-    MenuItem item = create_menu_item(label, std::move(callback));
-    item.checked = std::move(checked);
-    item.radio = true;
-    return item;
+    return MenuItem::radio_item(label, std::move(callback), std::move(checked));
 }
 
 MenuItem FakeTrayManager::create_submenu(const std::string& label, std::vector<MenuItem> items) {
-    MenuItem item;
-    item.label = label;
-    item.submenu = std::move(items);
-    return item;
+    return MenuItem::with_submenu(label, std::move(items));
 }
 
 void FakeTrayManager::create_tray_icon(const std::string& icon_path, const std::string& tooltip,
