@@ -60,9 +60,19 @@ CommandResult run_command(const std::vector<std::string>& argv,
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
 
+    // A variable given here replaces the inherited one (getenv finds the first entry).
+    auto overridden = [&](const char* entry) {
+        const std::string text(entry);
+        const auto name = text.substr(0, text.find('='));
+        for (const auto& extra : extra_env)
+            if (extra.substr(0, extra.find('=')) == name)
+                return true;
+        return false;
+    };
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e)
-        env_strings.emplace_back(*e);
+        if (!overridden(*e))
+            env_strings.push_back(*e);
     for (const auto& extra : extra_env)
         env_strings.push_back(extra);
     auto env = c_argv(env_strings);

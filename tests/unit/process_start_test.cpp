@@ -17,7 +17,8 @@ class ProcessStartTest : public ::testing::Test {
         auto result = test::run_command(
             args,
             {"HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(),
-             "QUIBEX_TOKEN_STORE=file", "LOCALAPPDATA=" + (tmp.path() / "local").string()});
+             "QUIBEX_TOKEN_STORE=file", "LOCALAPPDATA=" + (tmp.path() / "local").string(),
+             "DISPLAY=", "WAYLAND_DISPLAY="});
         // The Windows console ends its lines with CR LF.
         std::erase(result.output, '\r');
         return result;
@@ -51,8 +52,11 @@ TEST_F(ProcessStartTest, AuthModeWinsOverUpdateMode) {
 }
 
 TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstanceRuns) {
+    // No display here (and none in the environment the test gives): the tray run says what is
+    // missing and fails, after the user file was made and with the lock released.
     auto first = run({});
-    EXPECT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_EQ(first.exit_code, 2) << first.output;
+    EXPECT_NE(first.output.find("--headless"), std::string::npos) << first.output;
     EXPECT_TRUE(fs::exists(user_dir() / "user.ini"));
     EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << "released on exit";
 
