@@ -184,8 +184,9 @@ TEST_F(FileWatcherTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
         EXPECT_EQ(retry_attempt(name), attempt);
         EXPECT_TRUE(name.ends_with(".pdf")) << name;
         EXPECT_LE(name.size(), 255u);
-        if (attempt < 3)
+        if (attempt < 3) {
             EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+        }
     }
     watcher->manual_upload();
     EXPECT_EQ(watcher->get_failed_files_count(), 1);

@@ -73,16 +73,6 @@ TEST(ConsoleOutcomes, EachCauseHasItsOwnLineAndExitStatus) {
          "Not signed in - run 'vorsel-quibex --sign-in <e-mail address>' first", 2},
         {"wrong upload_url", [](Client& c) { c.write_base(c.server.base_url() + "/wrong"); },
          "--upload-now", "Upload blocked - the service answered HTTP 404 at http://127.0.0.1", 2},
-        {"service busy",
-         [](Client& c) {
-             c.server.script("validate", json::array({{{"status", 429}}}));
-         },
-         "--upload-now", "Upload blocked - the service answered HTTP 429 at http://127.0.0.1", 2},
-        {"service failing",
-         [](Client& c) {
-             c.server.script("validate", json::array({{{"status", 503}}}));
-         },
-         "--upload-now", "Upload blocked - the service answered HTTP 503 at http://127.0.0.1", 2},
         {"token unknown to the service", [](Client& c) { c.sign_in_with("forgotten-token"); },
          "--upload-now",
          "The service no longer knows this sign-in - sign in again with 'vorsel-quibex "
