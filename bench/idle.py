@@ -4,7 +4,9 @@ every minute: orphan recovery, token validation, listing the folders): CPU time 
 (context switches of all its threads), counted from five seconds after start so that start-up
 is left out (goal: under 0.5 s CPU).
 
-    bench/idle.py [--minutes 10]
+    bench/idle.py [--minutes 10] [--no-build]
+
+--no-build measures the binaries already in QUIBEX_BUILD (default build-rel/) as they are.
 """
 
 import argparse
@@ -21,8 +23,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--minutes", type=float, default=10)
+    parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()
-    benchlib.build()
+    if not args.no_build:
+        benchlib.build()
     work = benchlib.temp_folder("quibex-idle-")
     server = benchlib.DevServer(work / "server")
     try:

@@ -4,10 +4,12 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/constants.h"
 #include "common/runtime_layout.h"
 #include "common/strings.h"
-#include "config/config_fact.h"
 #include "logging/log.h"
+#include "platform/platform_factory.h"
+#include "platform/platform_manager.h"
 #include "platform/process_info.h"
 
 namespace quibex {
@@ -51,9 +53,13 @@ fs::path SingleInstance::decide_lock_path() {
     const std::string name = app_name_ + ".lock";
     if (lock_dir_)
         return prepared(lock_dir_()) / name;
+    // The folder alone, never a configuration store: a store would load user.ini (a broken
+    // one would then look like another instance) and write its defaults there before the
+    // files named by --config were read.
     try {
-        ConfigFact store;
-        return prepared(store.user_config_file().parent_path()) / name;
+        return prepared(PlatformFactory::create_platform_manager()->get_user_config_dir(
+                   runtime_layout().packaged, std::string(APP_NAME))) /
+               name;
     } catch (const std::exception&) {
     }
     try {

@@ -84,6 +84,10 @@ int run_terminal_sign_in(const CommandLine& cl, std::ostream& out, std::ostream&
 
 int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     auto store = open_mode_store(cl);
+    if (store->get("AUTH", "oauth_token", "").empty()) {
+        out << "Nobody is signed in on this device." << std::endl;
+        return 0;
+    }
     SessionManager session(store, out);
     bool deactivated = false;
     try {
@@ -91,7 +95,10 @@ int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream
     } catch (const std::exception& e) {
         log::error("Session deactivation failed: {}", e.what());
     }
-    if (!deactivated) {
+    // The service no longer knows the token: the session is over already, only the local
+    // copy remains to be removed.
+    const bool already_ended = !deactivated && session.last_status() == 401;
+    if (!deactivated && !already_ended) {
         err << store->translate("authui_err_signout", "Signing out failed.")
             << " You are still signed in on this device." << std::endl;
         return 2;
@@ -106,6 +113,9 @@ int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream
         return 2;
     }
     log::info("Sign-out complete");
+    if (already_ended)
+        out << "The session had already ended on the service; the token was removed here."
+            << std::endl;
     out << store->translate("authui_signedout_title", "You are signed out") << std::endl;
     return 0;
 }

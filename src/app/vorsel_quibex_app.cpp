@@ -8,6 +8,7 @@
 #include "app/placeholders.h"
 #include "auth/auth_app.h"
 #include "auth/session_manager.h"
+#include "auth/validation_message.h"
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "http/utils.h"
@@ -88,6 +89,15 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     file_watcher_ =
         std::make_shared<FileWatcher>(config_manager_, upload_manager_, nullptr, console_);
     file_watcher_->update_client = update_client_;
+    // A stop that would wait for the service ends the process instead (Exit, signals).
+    file_watcher_->on_stop_overrun = [exit = options_.exit_process] {
+        if (exit) {
+            exit(0);
+            return;
+        }
+        log::logger().flush();
+        std::_Exit(0);
+    };
     file_watcher_->notifier = notifier_;
     file_watcher_->refresh_menu_callback = [this] { refresh_tray_menu(); };
     file_watcher_->show_update_dialog_callback = [this] { download_and_install_update(); };
@@ -305,7 +315,14 @@ int VorselQuibexApp::run_headless() {
         show_notification(translate("quibex_started_title"),
                           email.empty() ? translate("auth_prefix") + translate("auth_valid")
                                         : fill_placeholders(translate("auth_logged_in"), {email}));
+    } else if (const ValidationOutcome outcome = auth_app_->last_validation();
+               outcome.kind != ValidationOutcome::Kind::NoToken &&
+               outcome.kind != ValidationOutcome::Kind::Refused) {
+        console_ << "Uploads wait - " << validation_problem(outcome)
+                 << "; every upload cycle tries again." << std::endl;
     } else {
+        if (outcome.kind == ValidationOutcome::Kind::Refused)
+            console_ << sign_in_again_line() << std::endl;
         console_ << "Not signed in. Sign in from another terminal with:\n"
                  << "  vorsel-quibex --sign-in <e-mail address>"
                  << (options_.config_file ? " --config " + path_utf8(*options_.config_file)
@@ -341,17 +358,30 @@ int VorselQuibexApp::run_headless() {
 
 int VorselQuibexApp::upload_now_once() {
     console_ << "Upload Now button clicked" << std::endl;
+    // The start-up validation may already have met (and removed) a token the service refused.
+    const ValidationOutcome at_start = auth_app_->last_validation();
     const auto [reachable, valid] = auth_app_->validate_token();
     server_reachable_ = reachable;
     auth_valid_ = valid;
+    ValidationOutcome outcome = auth_app_->last_validation();
+    if (outcome.kind == ValidationOutcome::Kind::NoToken &&
+        at_start.kind == ValidationOutcome::Kind::Refused)
+        outcome = at_start;
     if (!reachable) {
-        console_ << "Upload blocked - server unreachable" << std::endl;
+        console_ << "Upload blocked - " << validation_problem(outcome) << std::endl;
         log::warning("Server may be unreachable or returning error status, Upload blocked");
         return 2;
     }
     if (!valid) {
-        console_ << "Not signed in - run 'vorsel-quibex --sign-in <e-mail address>' first"
-                 << std::endl;
+        // "Not signed in" only when it is true: a refused token and a wrong address differ.
+        if (outcome.kind == ValidationOutcome::Kind::NoToken) {
+            console_ << "Not signed in - run 'vorsel-quibex --sign-in <e-mail address>' first"
+                     << std::endl;
+        } else if (outcome.kind == ValidationOutcome::Kind::Refused) {
+            console_ << sign_in_again_line() << std::endl;
+        } else {
+            console_ << "Upload blocked - " << validation_problem(outcome) << std::endl;
+        }
         return 2;
     }
     console_ << "Starting manual upload..." << std::endl;

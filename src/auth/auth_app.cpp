@@ -53,10 +53,34 @@ http::Response AuthApp::request(const std::string& method, const std::string& pa
                                  options);
 }
 
+ValidationOutcome AuthApp::last_validation() const {
+    std::lock_guard lock(outcome_mutex_);
+    return last_validation_;
+}
+
+std::pair<bool, bool> AuthApp::judged(ValidationOutcome outcome, std::pair<bool, bool> answer) {
+    std::lock_guard lock(outcome_mutex_);
+    last_validation_ = std::move(outcome);
+    return answer;
+}
+
 std::pair<bool, bool> AuthApp::validate_token() {
+    using Kind = ValidationOutcome::Kind;
     log::info("validating oauth token");
-    if (config_->get("SETTINGS", "upload_url", "").empty())
-        return {false, false};
+    const std::string upload_url = config_->get("SETTINGS", "upload_url", "");
+    const std::string url =
+        upload_url.empty() ? "" : Utils::safe_url(upload_url + "/api/auth/validate");
+    auto outcome = [&url](Kind kind, std::optional<int> status = std::nullopt,
+                          std::string detail = {}) {
+        ValidationOutcome result;
+        result.kind = kind;
+        result.status = status;
+        result.url = url;
+        result.detail = std::move(detail);
+        return result;
+    };
+    if (upload_url.empty())
+        return judged(outcome(Kind::NoUploadUrl), {false, false});
     // A sign-in in another process may have stored a newer token since.
     config_->refresh_token();
     const std::string token = config_->get("AUTH", "oauth_token", "");
@@ -70,16 +94,16 @@ std::pair<bool, bool> AuthApp::validate_token() {
         } else {
             log::error("Request error during validation: {}", e.what());
         }
-        return {false, has_token};
+        return judged(outcome(Kind::Unreachable, std::nullopt, e.what()), {false, has_token});
     } catch (const std::exception& e) {
         log::error("Request error during validation: {}", e.what());
-        return {false, has_token};
+        return judged(outcome(Kind::Unreachable, std::nullopt, e.what()), {false, has_token});
     }
 
     if (response.status >= 500)
-        return {false, has_token};
+        return judged(outcome(Kind::ServerError, response.status), {false, has_token});
     if (!has_token)
-        return {true, false};
+        return judged(outcome(Kind::NoToken, response.status), {true, false});
     if (response.status == 401 || response.status == 403) {
         log::info("Token is invalid or expired, clearing token");
         try {
@@ -88,10 +112,13 @@ std::pair<bool, bool> AuthApp::validate_token() {
         } catch (const std::exception& e) {
             log::warning("Failed to save config after clearing token: {}", e.what());
         }
-        return {true, false};
+        return judged(outcome(Kind::Refused, response.status), {true, false});
     }
-    if (response.status != 200)
-        return {true, false};
+    if (response.status != 200) {
+        log::warning("Validation answered HTTP {} at {}", response.status, url);
+        return judged(outcome(Kind::Unexpected, response.status), {true, false});
+    }
+    judged(outcome(Kind::Valid, response.status), {true, true});
 
     const auto body = parse_or_empty(response.body);
     if (body.is_object() && body.contains("profileTimeStamp")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,23 @@ struct SaveResult {
     std::optional<std::string> error;
 };
 
+// Why the last validation came out as it did, so that a message can name the real cause.
+struct ValidationOutcome {
+    enum class Kind {
+        Valid,
+        NoUploadUrl,
+        NoToken,
+        Refused,      // 401 or 403: the token is no longer known; it was removed
+        Unexpected,   // another answer (a wrong upload_url gives 404, a busy service 429)
+        ServerError,  // 5xx
+        Unreachable,  // no answer at all
+    };
+    Kind kind = Kind::Valid;
+    std::optional<int> status;
+    std::string url;  // without query or credentials
+    std::string detail;
+};
+
 // Talks to the upload service about identity: validates the stored token, keeps the profile
 // file current and carries out the e-mail sign-in. No error ever leaves it; the result values
 // and texts are the contract with its callers.
@@ -38,6 +56,8 @@ class AuthApp {
 
     // (server reachable, token valid).
     std::pair<bool, bool> validate_token();
+    // The cause behind the last validate_token answer.
+    ValidationOutcome last_validation() const;
     InitiateResult initiate_auth(const std::string& email);
     PollResult poll_token(const std::string& activation_id);
     SaveResult save_and_validate_token(const std::string& token, const std::string& email);
@@ -51,7 +71,11 @@ class AuthApp {
                            std::chrono::seconds timeout,
                            const std::optional<nlohmann::json>& json = {});
 
+    std::pair<bool, bool> judged(ValidationOutcome outcome, std::pair<bool, bool> answer);
+
     std::shared_ptr<ConfigFact> config_;
+    mutable std::mutex outcome_mutex_;
+    ValidationOutcome last_validation_;
 };
 
 }  // namespace quibex

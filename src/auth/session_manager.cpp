@@ -22,6 +22,7 @@ std::optional<std::string> SessionManager::deactivate_url() const {
 }
 
 bool SessionManager::deactivate_session() {
+    last_status_.reset();
     std::optional<std::string> url;
     try {
         url = deactivate_url();
@@ -51,6 +52,7 @@ bool SessionManager::deactivate_session() {
         request.verify = config_->requests_verify();
         // Sent directly, not through the logged wrapper: it writes its own lines below.
         const http::Response response = Utils::transport()->send(request);
+        last_status_ = response.status;
         if (response.status >= 200 && response.status < 300) {
             log::info("Session deactivated ({})", response.status);
             console_ << "[session] deactivated OK (" << response.status << ")" << std::endl;

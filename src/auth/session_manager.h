@@ -16,12 +16,15 @@ class SessionManager {
     explicit SessionManager(std::shared_ptr<ConfigFact> config, std::ostream& console = std::cout);
 
     bool deactivate_session();
+    // The HTTP status of the last deactivation answer; none without an answer.
+    std::optional<int> last_status() const { return last_status_; }
     // upload_url trimmed, one trailing "/" removed, then "/api/sessions/deactivate".
     std::optional<std::string> deactivate_url() const;
 
   private:
     std::shared_ptr<ConfigFact> config_;
     std::ostream& console_;
+    std::optional<int> last_status_;
 };
 
 }  // namespace quibex

@@ -263,7 +263,11 @@ IniDocument IniDocument::read_file(const std::string& path) {
     text << in.rdbuf();
     if (in.bad())
         throw IniError(path + ": cannot be read");
-    return parse(text.str(), path);
+    std::string content = text.str();
+    // Editors on Windows start UTF-8 files with a byte-order mark; it is no part of the text.
+    if (content.starts_with("\xEF\xBB\xBF"))
+        content.erase(0, 3);
+    return parse(content, path);
 }
 
 }  // namespace quibex

@@ -13,6 +13,7 @@
 #include "logging/log.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/file_watcher.h"
+#include "pipeline/name_fit.h"
 #include "pipeline/recorded_folder.h"
 #include "pipeline/retry_marker.h"
 #include "pipeline/staging_record.h"
@@ -78,7 +79,7 @@ std::string quarantine_base(const std::string& cleaned) {
     } else if (const auto first = cleaned.find('.'); first != std::string::npos) {
         base = cleaned.substr(0, first);
     }
-    return base.empty() ? cleaned : base;
+    return utf8_prefix(base.empty() ? cleaned : base, MAX_NAME_BYTES - 32);
 }
 
 }  // namespace
@@ -108,10 +109,21 @@ fs::path FileWatcher::fallback_source_dir(const fs::path& base, const std::strin
 }
 
 void FileWatcher::_requeue_failed(const std::vector<FailureRecord>& failed_info) {
-    requeue_locked(failed_info, false);
+    // A cancelled upload (the user's cancel, or the watcher stopping) says nothing about the
+    // file: it goes back without spending an attempt.
+    std::vector<FailureRecord> cancelled;
+    std::vector<FailureRecord> refused;
+    for (const auto& record : failed_info)
+        (record.reason == "Upload cancelled" ? cancelled : refused).push_back(record);
+    if (!refused.empty())
+        requeue_locked(refused, false);
+    if (!cancelled.empty())
+        requeue_locked(cancelled, true);
 }
 
-void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info, bool interrupted) {
+std::vector<fs::path> FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info,
+                                                  bool interrupted) {
+    std::vector<fs::path> returned;
     const fs::path base = requeue_base_path();
     const fs::path failed_root = base / "System" / "Failed";
     fs::create_directories(failed_root);
@@ -213,8 +225,9 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info, 
                 fs::create_directories(source_dir);
                 const int next = interrupted ? attempt : attempt + 1;
                 auto marked = [&](const std::string& stamp) {
-                    return next == 0 && stamp.empty() ? cleaned
-                                                      : insert_retry_marker(cleaned, next, stamp);
+                    return next == 0 && stamp.empty()
+                               ? cleaned
+                               : insert_fitting_retry_marker(cleaned, next, stamp);
                 };
                 std::string target_name = marked("");
                 if (fs::exists(source_dir / utf8_path(target_name), ec)) {
@@ -227,6 +240,7 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info, 
                 const fs::path destination = source_dir / utf8_path(target_name);
                 try {
                     move_file(file, destination);
+                    returned.push_back(destination);
                     log::info("Requeued failed file -> {}", destination.string());
                     // The record goes first, or the emptied folder would not be empty yet.
                     remove_record();
@@ -246,6 +260,7 @@ void FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info, 
         fs::remove(stray, ec);
         log::debug("Removed stray empty Out folder: {}", stray.string());
     }
+    return returned;
 }
 
 void FileWatcher::sweep_atomic_write_leftovers() {
@@ -285,7 +300,10 @@ void FileWatcher::sweep_atomic_write_leftovers() {
 void FileWatcher::recover_orphaned_temp_files() {
     try {
         std::lock_guard lock(cycle_lock_);
-        if (!swept_leftovers_.exchange(true))
+        // Only one process stages from these folders (the single-instance guard), so at start
+        // whatever lies in the staging area was left by a run that ended early.
+        const bool at_start = !swept_leftovers_.exchange(true);
+        if (at_start)
             sweep_atomic_write_leftovers();
         const fs::path temp = processor_->get_temp_dir();
         const auto now = clock_->now();
@@ -325,12 +343,17 @@ void FileWatcher::recover_orphaned_temp_files() {
             }
             files.push_back(path);
         }
+        // A record's name does not always lead back to its file (long names get shortened
+        // record names), so the files say which records are still someone's.
+        std::set<fs::path> owned;
+        for (const auto& path : files)
+            owned.insert(staging_record_path(path));
+        for (const auto& path : in_flight)
+            owned.insert(staging_record_path(path));
+        for (const auto& path : records)
+            owned.insert(staging_record_path(path));
         for (const auto& record : records) {
-            const std::string name = path_utf8(record.filename());
-            const fs::path partner =
-                record.parent_path() / utf8_path(name.substr(0, name.size() - 9));
-            std::error_code item_ec;
-            if (in_flight.count(partner) == 0 && !fs::exists(partner, item_ec) && !item_ec)
+            if (owned.count(record) == 0)
                 leftovers.push_back(record);
         }
         for (const auto& path : files) {
@@ -341,6 +364,12 @@ void FileWatcher::recover_orphaned_temp_files() {
             if (auto record = read_staging_record(staging_record_path(path));
                 record && record->delivered) {
                 delivered.push_back(path);
+                continue;
+            }
+            // Staged by a run that ended early (only one process stages from these folders, by
+            // the single-instance guard): it goes back now, whatever its age.
+            if (at_start && read_staging_record(staging_record_path(path))) {
+                orphans.push_back({path, "Recovered orphaned file from Temp folder"});
                 continue;
             }
             std::error_code item_ec;
@@ -368,7 +397,17 @@ void FileWatcher::recover_orphaned_temp_files() {
         if (orphans.empty())
             return;
         log::info("Orphan Recovery: Found {} stranded files in Temp directory", orphans.size());
-        requeue_locked(orphans, true);
+        const auto returned = requeue_locked(orphans, true);
+        if (at_start && !returned.empty()) {
+            // They were old enough when they were staged: the first cycle takes them without
+            // the age wait, and comes now rather than an interval later.
+            for (const auto& file : returned) {
+                std::error_code item_ec;
+                ready_now_.insert(fs::weakly_canonical(file, item_ec));
+            }
+            if (running_ && scheduler_.make_due_now("upload"))
+                wake_scheduler();
+        }
     } catch (const std::exception& e) {
         log::error("Error during orphaned temp file recovery: {}", e.what());
     }
@@ -443,8 +482,9 @@ int FileWatcher::retry_failed_uploads() {
                     original == "Unknown" ? std::nullopt : accepted_recorded_folder(base, original);
                 if (recorded) {
                     destination =
-                        *recorded / utf8_path("retry3__" + clean_retry_marker(path_utf8(
-                                                               utf8_path(original).filename())));
+                        *recorded /
+                        utf8_path(insert_fitting_retry_marker(
+                            clean_retry_marker(path_utf8(utf8_path(original).filename())), 3));
                 } else {
                     if (!original.empty() && original != "Unknown") {
                         log::warning(
@@ -455,7 +495,8 @@ int FileWatcher::retry_failed_uploads() {
                     const fs::path dir =
                         base / "Upload Folders" / utf8_path(category_part.value_or("ToVorsel"));
                     fs::create_directories(dir);
-                    destination = dir / utf8_path("retry3__" + clean_retry_marker(filename));
+                    destination = dir / utf8_path(insert_fitting_retry_marker(
+                                            clean_retry_marker(filename), 3));
                 }
                 if (fs::exists(destination, ec)) {
                     log::info("Destination path {} already exists, skipping retry for {}",

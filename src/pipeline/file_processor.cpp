@@ -15,7 +15,9 @@
 #include "config/config_fact.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
+#include "pipeline/name_fit.h"
 #include "pipeline/retry_marker.h"
+#include "pipeline/sendable_name.h"
 #include "pipeline/staging_record.h"
 #include "pipeline/tree_folders.h"
 #include "platform/file_lock.h"
@@ -47,6 +49,16 @@ std::optional<std::chrono::system_clock::time_point> parse_date_folder(const std
     if (!ymd.ok())
         return std::nullopt;
     return parse_local(name + " 00:00:00", "%Y-%m-%d %H:%M:%S");
+}
+
+// Whether `file` is in `paths`, which holds resolved paths: the folders a record names and
+// the watched folders may reach the same place by different spellings.
+bool listed_in(const std::set<fs::path>& paths, const fs::path& file) {
+    if (paths.empty())
+        return false;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(file, ec);
+    return !ec && paths.count(resolved) > 0;
 }
 
 }  // namespace
@@ -82,7 +94,7 @@ std::string first_free_name(const std::string& name, Taken taken) {
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string tail = dot == std::string::npos ? "" : name.substr(dot);
     for (int k = 1;; ++k) {
-        std::string candidate = stem + "_" + std::to_string(k) + tail;
+        std::string candidate = fit_name(stem + "_" + std::to_string(k) + tail);
         if (!taken(candidate))
             return candidate;
     }
@@ -238,7 +250,10 @@ bool FileProcessor::_move_to_unsupported(const fs::path& file_path, const fs::pa
                                          const std::string& reason, const std::string& suffix) {
     try {
         const auto now = clock_->now();
-        const std::string cleaned = clean_retry_marker(path_utf8(file_path.filename()));
+        const std::string name = path_utf8(file_path.filename());
+        // "retry1__" alone cleans to nothing; the file keeps its name then.
+        const std::string cleaned =
+            clean_retry_marker(name).empty() ? name : clean_retry_marker(name);
         const fs::path folder = create_unique_folder(
             get_unsupported_root() / format_local(now, "%Y-%m-%d") / src_dir.filename(),
             make_perfile_folder_name(cleaned, now));
@@ -264,7 +279,7 @@ bool FileProcessor::_move_to_unsupported(const fs::path& file_path, const fs::pa
     }
 }
 
-std::optional<fs::path> FileProcessor::stage_one(const fs::path& file, const fs::path& src_dir) {
+fs::path FileProcessor::stage_one(const fs::path& file, const fs::path& src_dir) {
     const fs::path temp = get_temp_dir();
     fs::path target_dir = temp / src_dir.filename();
     const fs::path relative_parent = file.parent_path().lexically_relative(src_dir);
@@ -280,20 +295,30 @@ std::optional<fs::path> FileProcessor::stage_one(const fs::path& file, const fs:
     record.original_path = path_utf8(original);
     record.staged_at = datetime_with_micros(clock_->now());
     const fs::path record_path = staging_record_path(target);
+    // The record goes first: a file in the staging area without its record would not be
+    // known as this run's, and a record alone is a leftover that recovery removes.
     try {
-        // The move never replaces a file; a rename that cannot work falls back to copy-and-delete.
-        move_file(file, target);
         write_staging_record(record_path, record);
     } catch (const std::exception& e) {
         log::error("Failed to stage {} -> {}: {}", file.string(), target.string(), e.what());
-        return std::nullopt;
+        throw;
+    }
+    try {
+        // The move never replaces a file; a rename that cannot work falls back to copy-and-delete.
+        move_file(file, target);
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        fs::remove(record_path, ec);
+        log::error("Failed to stage {} -> {}: {}", file.string(), target.string(), e.what());
+        throw;
     }
     log::info("Staged: {} -> {}", file.string(), target.string());
     return target;
 }
 
 std::vector<fs::path> FileProcessor::collect_ready_files(
-    const std::vector<fs::path>& upload_directories, bool skip_cutoff) {
+    const std::vector<fs::path>& upload_directories, bool skip_cutoff,
+    std::vector<FailureRecord>* not_staged, const std::set<fs::path>& ready_now) {
     get_temp_dir();
     std::vector<fs::path> staged;
     int skipped = 0;
@@ -327,6 +352,15 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
                 }
             }
             const std::string ext = last_extension(name);
+            // The service refuses a whole batch for one such name: set it aside, or it would
+            // take its innocent batch-mates into quarantine with it.
+            if (auto problem = unsendable_name_problem(cleaned)) {
+                log::warning("Moving file with a name the service refuses ({}) to Unsupported: {}",
+                             *problem, file.string());
+                if (_move_to_unsupported(file, dir, "unsupported_file_name", ext))
+                    ++skipped;
+                continue;
+            }
             if (!allowed_set_.empty() && allowed_set_.count(ext) == 0) {
                 log::info("Moving file with disallowed extension {} to Unsupported: {}", ext,
                           file.string());
@@ -335,16 +369,20 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
                 continue;
             }
             try {
-                if (!skip_cutoff && mtime_of(file) > cutoff)
+                if (!skip_cutoff && !listed_in(ready_now, file) && mtime_of(file) > cutoff)
                     continue;
                 if (_is_file_locked(file)) {
                     log::debug("Locked file skipped: {}", name);
                     continue;
                 }
-                if (auto target = stage_one(file, dir))
-                    staged.push_back(*target);
+                // An unreadable file would fail its whole batch at the upload.
+                if (!std::ifstream(file, std::ios::binary))
+                    throw std::runtime_error("the file cannot be read");
+                staged.push_back(stage_one(file, dir));
             } catch (const std::exception& e) {
                 log::error("Error staging {}: {}", file.string(), e.what());
+                if (not_staged != nullptr)
+                    not_staged->push_back({file, e.what()});
             }
         }
     }
@@ -481,7 +519,8 @@ int FileProcessor::cleanup_old_backups() {
     return removed;
 }
 
-int FileProcessor::scan_pending_files(const std::vector<fs::path>& upload_directories) {
+int FileProcessor::scan_pending_files(const std::vector<fs::path>& upload_directories,
+                                      const std::set<fs::path>& ready_now) {
     int count = 0;
     const auto cutoff = clock_->now() - std::chrono::seconds(AGE_DELAY_SECONDS);
     for (const auto& dir : upload_directories) {
@@ -493,7 +532,7 @@ int FileProcessor::scan_pending_files(const std::vector<fs::path>& upload_direct
                 const std::string name = path_utf8(file.filename());
                 if (name.ends_with(".tmp") || is_companion_name(name))
                     continue;
-                if (mtime_of(file) > cutoff)
+                if (!listed_in(ready_now, file) && mtime_of(file) > cutoff)
                     continue;
                 if (_is_file_locked(file))
                     continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "pipeline/upload_manager.h"
 
 namespace quibex {
 
@@ -34,14 +35,21 @@ class FileProcessor {
     std::filesystem::path get_unsupported_root() const;
     std::string get_category(const std::filesystem::path& temp_file) const;
 
+    // `not_staged`, when given, receives the ready files that could not be staged, with why:
+    // they stay where they are, but the cycle must not pass them over in silence.
+    // Files in `ready_now` skip the age test: they had aged before (returned from the staging
+    // area of an interrupted run).
     std::vector<std::filesystem::path> collect_ready_files(
-        const std::vector<std::filesystem::path>& upload_directories, bool skip_cutoff = false);
+        const std::vector<std::filesystem::path>& upload_directories, bool skip_cutoff = false,
+        std::vector<FailureRecord>* not_staged = nullptr,
+        const std::set<std::filesystem::path>& ready_now = {});
     void backup_files(const std::vector<std::filesystem::path>& uploaded_files);
     // Notes in each file's staging record that the service has it, so a run cut short before
     // the backup backs it up at the next start instead of sending it again.
     void mark_delivered(const std::vector<std::filesystem::path>& uploaded_files);
     int cleanup_old_backups();
-    int scan_pending_files(const std::vector<std::filesystem::path>& upload_directories);
+    int scan_pending_files(const std::vector<std::filesystem::path>& upload_directories,
+                           const std::set<std::filesystem::path>& ready_now = {});
 
     void _cleanup_empty_parents(const std::filesystem::path& start_path) const;
     bool _move_to_unsupported(const std::filesystem::path& file_path,
@@ -57,8 +65,9 @@ class FileProcessor {
 
   private:
     std::filesystem::path base_path() const;
-    std::optional<std::filesystem::path> stage_one(const std::filesystem::path& file,
-                                                   const std::filesystem::path& src_dir);
+    // The staged path; throws with the reason when the file could not be staged.
+    std::filesystem::path stage_one(const std::filesystem::path& file,
+                                    const std::filesystem::path& src_dir);
     void notify_skipped(int count);
 
     std::shared_ptr<ConfigFact> config_;

@@ -1,8 +1,13 @@
 #include "pipeline/file_watcher.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "auth/auth_app.h"
+#include "auth/validation_message.h"
 #include "common/path_text.h"
 #include "common/strings.h"
+#include "config/checked_setting.h"
 #include "config/config_fact.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
@@ -27,14 +32,8 @@ FileWatcher::FileWatcher(std::shared_ptr<ConfigFact> config,
       scheduler_(clock_) {
     processor_ = get_processor(config_);
     app_start_time_ = clock_->now();
-    try {
-        interval_minutes_ =
-            static_cast<int>(config_->get_int("SETTINGS", "upload_interval_minutes"));
-    } catch (const std::exception&) {
-        interval_minutes_ = 1;
-    }
-    if (interval_minutes_ < 1)
-        interval_minutes_ = 1;
+    interval_minutes_ =
+        checked_int_setting(*config_, "SETTINGS", "upload_interval_minutes", 1, 1, 24 * 60);
     try {
         schedule_enabled_ = config_->get_bool("SETTINGS", "schedule_enabled");
     } catch (const std::exception&) {
@@ -46,10 +45,37 @@ FileWatcher::FileWatcher(std::shared_ptr<ConfigFact> config,
 
 FileWatcher::~FileWatcher() {
     stop_watching();
-    for (auto* t : {&scheduler_thread_, &update_thread_, &recovery_thread_}) {
+    bool done = false;
+    {
+        std::unique_lock lock(threads_mutex_);
+        done = threads_done_.wait_for(lock, STOP_BOUND, [this] { return busy_threads_ == 0; });
+    }
+    if (!done) {
+        log::warning("Stopping while an upload or update check is still waiting for the service");
+        if (on_stop_overrun)
+            on_stop_overrun();
+    }
+    for (auto* t : {&scheduler_thread_, &update_thread_}) {
         if (t->joinable())
             t->join();
     }
+}
+
+std::thread FileWatcher::start_thread(std::function<void()> body) {
+    {
+        std::lock_guard lock(threads_mutex_);
+        ++busy_threads_;
+    }
+    return std::thread([this, body = std::move(body)] {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            log::error("Watcher thread failed: {}", e.what());
+        }
+        std::lock_guard lock(threads_mutex_);
+        --busy_threads_;
+        threads_done_.notify_all();
+    });
 }
 
 void FileWatcher::wake_scheduler() {
@@ -110,7 +136,12 @@ WatcherStatus FileWatcher::get_status() {
     status.interval_minutes = interval_minutes_;
     for (const auto& dir : upload_directories_)
         status.directories.push_back(path_utf8(dir));
-    status.pending_files = processor_->scan_pending_files(upload_directories_);
+    std::set<fs::path> ready_now;
+    {
+        std::lock_guard lock(cycle_lock_);
+        ready_now = ready_now_;
+    }
+    status.pending_files = processor_->scan_pending_files(upload_directories_, ready_now);
     return status;
 }
 
@@ -120,6 +151,7 @@ void FileWatcher::start_watching() {
         return;
     }
     running_ = true;
+    stop_event_.clear();
     if (update_client) {
         bool due = false;
         try {
@@ -128,18 +160,16 @@ void FileWatcher::start_watching() {
             log::debug("Update check test failed: {}", e.what());
         }
         if (due)
-            update_thread_ = std::thread([this] { _check_for_updates(); });
+            update_thread_ = start_thread([this] { _check_for_updates(); });
     }
     register_jobs();
-    scheduler_thread_ = std::thread([this] { scheduler_loop(); });
+    // Recovery runs before anything else: what an interrupted run left staged is then known
+    // to the start-up summary and sent by the first cycle, which it makes due at once.
+    recover_orphaned_temp_files();
+    scheduler_thread_ = start_thread([this] { scheduler_loop(); });
     schedule_next_upload();
     notify_timing();
     log::info("File watcher started");
-    try {
-        recovery_thread_ = std::thread([this] { recover_orphaned_temp_files(); });
-    } catch (const std::exception& e) {
-        log::debug("Orphan recovery thread failed to start: {}", e.what());
-    }
 }
 
 void FileWatcher::scheduler_loop() {
@@ -160,6 +190,7 @@ void FileWatcher::scheduler_loop() {
 
 void FileWatcher::stop_watching() {
     const bool was_running = running_.exchange(false);
+    stop_event_.set();
     scheduler_.clear();
     wake_scheduler();
     if (was_running)
@@ -215,7 +246,7 @@ void FileWatcher::scheduled_upload() {
             std::lock_guard lock(times_mutex_);
             last_upload_time_ = clock_->now();
         }
-        run_upload_cycle(false);
+        run_upload_cycle(false, {}, std::nullopt, &stop_event_);
         set_times(std::nullopt, clock_->now() + std::chrono::minutes(interval_minutes_), false);
         notify_timing();
     } catch (const std::exception& e) {
@@ -255,34 +286,37 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
         log::error("Network error during pre-upload check: {}", e.what());
         return {0, 0};
     }
-    // The gate ends a cycle quietly; a manual cycle also says why on the console.
-    auto skipped = [&](bool warning, const char* line, const char* console_line) {
+    const ValidationOutcome outcome = auth_app->last_validation();
+    // The gate ends a cycle quietly; a manual cycle also says why on the console, and a sign-in
+    // the service refused is said in every mode, since nothing else will tell a headless user.
+    auto skipped = [&](bool warning, const char* line) {
         if (warning) {
             log::warning("{}", line);
         } else {
             log::info("{}", line);
         }
-        if (manual)
-            console_ << console_line << std::endl;
+        if (manual) {
+            console_ << "Upload skipped - " << validation_problem(outcome) << std::endl;
+        }
+        if (outcome.kind == ValidationOutcome::Kind::Refused)
+            console_ << sign_in_again_line() << std::endl;
         return std::make_pair(0, 0);
     };
-    if (!validation.first) {
-        return skipped(true, "Upload cycle aborted - server unreachable or network error",
-                       "Upload skipped - server unreachable");
+    if (!validation.first)
+        return skipped(true, "Upload cycle aborted - server unreachable or network error");
+    if (config_->get("AUTH", "oauth_token", "").empty() &&
+        outcome.kind != ValidationOutcome::Kind::Refused) {
+        return skipped(false, "Upload cycle skipped - no OAuth token present");
     }
-    if (config_->get("AUTH", "oauth_token", "").empty()) {
-        return skipped(false, "Upload cycle skipped - no OAuth token present",
-                       "Upload skipped - not signed in");
-    }
-    if (!validation.second) {
-        return skipped(true, "Upload cycle aborted - token invalid server-side",
-                       "Upload skipped - sign-in expired");
-    }
+    if (!validation.second)
+        return skipped(true, "Upload cycle aborted - token invalid server-side");
 
     std::vector<fs::path> staged;
+    std::vector<FailureRecord> not_staged;
     {
         std::lock_guard lock(cycle_lock_);
-        staged = processor_->collect_ready_files(upload_directories_, manual);
+        staged = processor_->collect_ready_files(upload_directories_, manual, &not_staged,
+                                                 std::exchange(ready_now_, {}));
         std::lock_guard in_flight_lock(in_flight_mutex_);
         in_flight_.insert(staged.begin(), staged.end());
     }
@@ -300,9 +334,20 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
         }
     } release{*this, staged};
 
+    // Files that could not be staged stay where they are; they count as failed, so a run
+    // never reports success while files it should have sent stay behind.
+    const int unstaged = static_cast<int>(not_staged.size());
+    for (const auto& [file, reason] : not_staged) {
+        if (manual)
+            console_ << "Could not take " << path_utf8(file) << ": " << reason << std::endl;
+    }
     if (staged.empty()) {
-        log::info("Upload cycle: no files found");
-        return {0, 0};
+        if (unstaged > 0) {
+            log::warning("Upload cycle: {} ready files could not be staged", unstaged);
+        } else {
+            log::info("Upload cycle: no files found");
+        }
+        return {0, unstaged};
     }
     log::info("Upload cycle: staged {} files", staged.size());
     if (manual)
@@ -328,7 +373,11 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
         if (!is_companion_name(path_utf8(f.filename())))
             ++documents;
     }
-    const int failed = static_cast<int>(result.failed.size());
+    const int failed = static_cast<int>(result.failed.size()) + unstaged;
+    if (std::any_of(result.failed.begin(), result.failed.end(),
+                    [](const FailureRecord& f) { return f.reason == "Auth error 401"; })) {
+        console_ << sign_in_again_line() << std::endl;
+    }
     log::info("Cycle complete - Success: {}, Failed: {}", documents, failed);
 
     if (!result.failed.empty()) {

@@ -38,7 +38,7 @@ struct WatcherStatus {
     bool running = false;
     int interval_minutes = 1;
     std::vector<std::string> directories;
-    int pending_files = 0;
+    int pending_files = 0;  // ready in the watched folders, or left staged by an interrupted run
 };
 
 // Drives the upload pipeline: the watched directories, the upload cycle behind the
@@ -91,6 +91,12 @@ class FileWatcher {
     std::function<void()> show_update_dialog_callback;
     std::function<void(const PendingUpdate&)> store_pending_update;
     std::function<void(const TimingInfo&)> on_timing_changed;
+    // Called when the watcher is destroyed while one of its threads is still busy after the
+    // stop bound (a cycle inside a network request that only its time-out ends). Those threads
+    // reach into the watcher, so the application ends the process here: stopping happens on
+    // the way out, and it must not wait for the service. Without a hook the destructor waits.
+    std::function<void()> on_stop_overrun;
+    static constexpr std::chrono::milliseconds STOP_BOUND{800};
     // Called before the authentication gate of every cycle (the headless client reloads the
     // configuration there while signed out, to see a sign-in made by another process).
     std::function<void()> before_auth_check;
@@ -108,9 +114,13 @@ class FileWatcher {
                                               const std::string& category) const;
     // `interrupted`: the files were cut off by an interrupted run, not refused; they go back
     // without spending an attempt.
-    void requeue_locked(const std::vector<FailureRecord>& failed_info, bool interrupted);
+    // Returns where the files went back to.
+    std::vector<std::filesystem::path> requeue_locked(const std::vector<FailureRecord>& failed_info,
+                                                      bool interrupted);
     void sweep_atomic_write_leftovers();
     void wake_scheduler();
+    // Runs `body` on a thread of the watcher that the destructor waits for within a bound.
+    std::thread start_thread(std::function<void()> body);
 
     std::shared_ptr<ConfigFact> config_;
     std::shared_ptr<UploadManager> upload_manager_;
@@ -129,6 +139,10 @@ class FileWatcher {
     std::optional<std::chrono::system_clock::time_point> next_upload_time_;
 
     std::mutex cycle_lock_;
+    // Returned at start from the staging area, where an interrupted run had left them: they
+    // were old enough when staged, so the next cycle takes them without the age wait
+    // (guarded by cycle_lock_).
+    std::set<std::filesystem::path> ready_now_;
     // Staged by a cycle that has not yet backed them up or requeued them: orphan recovery
     // must not take them from under it.
     std::mutex in_flight_mutex_;
@@ -137,9 +151,13 @@ class FileWatcher {
     JobScheduler scheduler_;
     std::mutex wake_mutex_;
     std::condition_variable wake_;
+    // Ends the cycles of the timer between requests when the watcher stops.
+    CancelEvent stop_event_;
+    std::mutex threads_mutex_;
+    std::condition_variable threads_done_;
+    int busy_threads_ = 0;
     std::thread scheduler_thread_;
     std::thread update_thread_;
-    std::thread recovery_thread_;
 };
 
 }  // namespace quibex

@@ -15,6 +15,18 @@ void JobScheduler::clear() {
     jobs_.clear();
 }
 
+bool JobScheduler::make_due_now(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    bool found = false;
+    for (auto& job : jobs_) {
+        if (job.name == name) {
+            job.due = std::min(job.due, clock_->now());
+            found = true;
+        }
+    }
+    return found;
+}
+
 std::vector<std::string> JobScheduler::job_names() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;

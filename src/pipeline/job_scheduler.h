@@ -21,6 +21,9 @@ class JobScheduler {
     void add_job(std::string name, std::chrono::seconds period, std::function<void()> run);
     void clear();
     std::vector<std::string> job_names() const;
+    // Makes the named job due at once (its period counts again from its next run); false
+    // when there is no such job.
+    bool make_due_now(const std::string& name);
     // Runs every due job; returns how many ran.
     int run_pending();
     // When the next job falls due, or nothing without jobs.

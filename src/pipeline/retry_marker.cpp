@@ -4,10 +4,14 @@
 
 #include "common/strings.h"
 #include "common/time_format.h"
+#include "pipeline/name_fit.h"
 
 namespace quibex {
 
 namespace {
+
+// Room is left for "_HH-MM-SS_ffffff" and the counter of a taken folder name.
+constexpr std::size_t kMaxFolderBase = MAX_NAME_BYTES - 32;
 
 // Length of the marker at the start of `name` and its attempt number, or 0 when there is none.
 std::size_t marker_length(const std::string& name, int* attempt) {
@@ -57,6 +61,12 @@ std::string insert_retry_marker(const std::string& filename, std::optional<int> 
     return marker + "__" + filename;
 }
 
+std::string insert_fitting_retry_marker(const std::string& filename, int n,
+                                        const std::string& timestamp) {
+    const std::string marker = insert_retry_marker("", n, timestamp);
+    return marker + fit_name(filename, MAX_NAME_BYTES - marker.size());
+}
+
 std::string clean_retry_marker(const std::string& filename) {
     const std::size_t length = marker_length(filename, nullptr);
     return length == 0 ? filename : filename.substr(length);
@@ -79,7 +89,7 @@ std::string make_perfile_folder_name(const std::string& filename,
                                      std::chrono::system_clock::time_point when) {
     const auto dot = filename.find('.');
     const std::string base = dot == std::string::npos ? filename : filename.substr(0, dot);
-    return base + "_" + time_with_micros(when);
+    return utf8_prefix(base, kMaxFolderBase) + "_" + time_with_micros(when);
 }
 
 }  // namespace quibex

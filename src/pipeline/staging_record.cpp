@@ -4,7 +4,9 @@
 #include <iterator>
 #include <regex>
 
+#include "common/path_text.h"
 #include "common/py_json.h"
+#include "pipeline/name_fit.h"
 #include "platform/file_lock.h"
 
 namespace quibex {
@@ -15,12 +17,20 @@ namespace {
 
 // Ours are a few hundred bytes; a larger file is someone's document.
 constexpr std::uintmax_t kMaxRecordBytes = 64 * 1024;
+// The atomic write puts "." before the record's name and ".tmp-" and up to ten digits after it;
+// that name must fit as well.
+constexpr std::size_t kMaxRecordName = MAX_NAME_BYTES - 16;
 
 }  // namespace
 
 fs::path staging_record_path(const fs::path& staged_file) {
+    const std::string name = path_utf8(staged_file.filename()) + ".metadata";
     // Appended to the path itself: a detour through string() loses non-ASCII letters on Windows.
-    return fs::path(staged_file) += ".metadata";
+    if (name.size() <= kMaxRecordName)
+        return fs::path(staged_file) += ".metadata";
+    // A long name gets a shortened record name, still ending in ".metadata" and derived from
+    // the file's name alone, so the record is found from the file and never the other way.
+    return staged_file.parent_path() / utf8_path(fit_name(name, kMaxRecordName));
 }
 
 std::optional<StagingRecord> read_staging_record(const fs::path& path) {

@@ -15,6 +15,8 @@ struct StagingRecord {
     bool delivered = false;
 };
 
+// "<name>.metadata" beside the file; for a name too long for that, a shortened name that still
+// ends in ".metadata". Only the file leads to its record: a record's name need not name its file.
 std::filesystem::path staging_record_path(const std::filesystem::path& staged_file);
 
 // The record at `path` when the file has our record's shape (a small JSON object with exactly

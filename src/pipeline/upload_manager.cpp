@@ -10,7 +10,9 @@
 #include "common/constants.h"
 #include "common/path_text.h"
 #include "common/strings.h"
+#include "config/checked_setting.h"
 #include "config/config_fact.h"
+#include "http/service_message.h"
 #include "http/utils.h"
 #include "logging/log.h"
 #include "pipeline/file_processor.h"
@@ -77,18 +79,9 @@ UploadManager::UploadManager(std::shared_ptr<ConfigFact> config, RetrySleep slee
     if (!sleep_)
         sleep_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     upload_url_ = config_->get("SETTINGS", "upload_url", "");
-    try {
-        upload_timeout_ = static_cast<int>(config_->get_int("SETTINGS", "upload_timeout"));
-    } catch (const std::exception&) {
-        upload_timeout_ = 1800;
-    }
-    try {
-        batch_size_ = static_cast<int>(config_->get_int("AUTH", "batch_size"));
-    } catch (const std::exception&) {
-        batch_size_ = 20;
-    }
-    if (batch_size_ < 1)
-        batch_size_ = 1;
+    upload_timeout_ =
+        checked_int_setting(*config_, "SETTINGS", "upload_timeout", 1800, 10, 24 * 3600);
+    batch_size_ = checked_int_setting(*config_, "AUTH", "batch_size", 20, 1, 1000);
     type_default_ = config_->get("SETTINGS", "type_default").value_or("ToVorsel");
     for (const auto& entry : split(config_->get("DIRECTORIES", "type_mapping", ""), ',')) {
         const auto eq = entry.find('=');
@@ -340,6 +333,9 @@ UploadManager::BatchEnd UploadManager::send_batch(
             }
             log::error("Batch {} failed HTTP {} attempt {}/3", k, response.status, attempt);
             if (response.status >= 400 && response.status <= 499 && response.status != 429) {
+                // The service's own words often name the file it refused: the only clue.
+                if (const std::string said = service_message(response.body); !said.empty())
+                    log::error("Batch {} refused by the service: {}", k, said);
                 fail_batch(batch, "HTTP " + std::to_string(response.status));
                 return BatchEnd::Next;
             }

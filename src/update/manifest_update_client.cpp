@@ -147,10 +147,14 @@ std::string ManifestUpdateClient::fetch_manifest() {
     request.verify = true;
     request.ca_file = options_.release_host.ca_file;
     request.follow_redirects = false;
+    // Past the limit the rest is read and dropped, up to a bound: an error page larger than
+    // any manifest must still be reported by its status, which only a finished answer gives.
+    std::size_t dropped = 0;
     request.on_body_chunk = [&](const char* data, std::size_t length) {
-        if (body.size() + length > MANIFEST_SIZE_LIMIT) {
+        if (too_large || body.size() + length > MANIFEST_SIZE_LIMIT) {
             too_large = true;
-            return false;
+            dropped += length;
+            return dropped <= MANIFEST_DRAIN_LIMIT;
         }
         body.append(data, length);
         return true;
@@ -163,12 +167,12 @@ std::string ManifestUpdateClient::fetch_manifest() {
         if (!too_large)
             throw;
     }
-    if (too_large)
-        throw UpdateError(UpdateErrorKind::size_limit, "Update manifest exceeds the size limit");
-    if (response.status != 200) {
+    if (response.status != 0 && response.status != 200) {
         throw UpdateError(UpdateErrorKind::http_status,
                           "Update manifest returned HTTP " + std::to_string(response.status));
     }
+    if (too_large)
+        throw UpdateError(UpdateErrorKind::size_limit, "Update manifest exceeds the size limit");
     if (!is_valid_utf8(body))
         throw UpdateError(UpdateErrorKind::decode_error, "The update manifest is not UTF-8 text");
     return body;

@@ -17,6 +17,8 @@
 namespace quibex {
 
 inline constexpr std::size_t MANIFEST_SIZE_LIMIT = 131072;  // 128 KiB
+// How much of an oversized answer is read (and dropped) to learn its status.
+inline constexpr std::size_t MANIFEST_DRAIN_LIMIT = 4 * 1024 * 1024;
 
 // What a ManifestUpdateClient takes from its surroundings.
 struct UpdateClientOptions {

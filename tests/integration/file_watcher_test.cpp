@@ -55,6 +55,18 @@ class FileWatcherTest : public ::testing::Test, protected test::PipelineFixture 
         }
         return nullptr;
     }
+    // As a run stopped between staging and upload leaves a file: just dropped, staged with its
+    // record (a manual run stages without waiting for files to age).
+    void left_staged(const std::string& name) {
+        const fs::path file = temp() / "ToVorsel" / name;
+        test::write_file(file, name);
+        test::write_file(
+            file.string() + ".metadata",
+            json{{"original_path", (uploads() / name).string()},
+                 {"staged_at",
+                  format_local(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S") + ".000000"}}
+                .dump());
+    }
     std::ostringstream console;
     std::unique_ptr<FileWatcher> watcher;
 };
@@ -143,6 +155,75 @@ TEST_F(FileWatcherTest, AFileThatKeepsFailingIsQuarantinedAfterThreeReturns) {
     EXPECT_EQ(watcher->get_failed_files_count(), 1);
 }
 
+TEST_F(FileWatcherTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
+    // Names as long as a file system takes: the staging record, its temporary file, the retry
+    // names and the per-file folders derived from them must all still fit.
+    const std::string delivered = std::string(250, 'd') + ".pdf";
+    const std::string refused = std::string(247, 'r') + ".pdf";
+    const std::string unsupported(250, 'u');
+    drop(uploads() / delivered, "delivered");
+    drop(uploads() / refused, "refused");
+    drop(uploads() / unsupported, "no extension");
+    server.reject("r*", "Rejected by policy");
+
+    EXPECT_EQ(watcher->manual_upload(), std::make_pair(1, 1));
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0]["file_name"], delivered);
+    auto where = files_by_digest();
+    const auto in = [&](const std::string& content, const fs::path& tree) {
+        const auto it = where.find(sha256_hex(content));
+        return it != where.end() && it->second.string().starts_with(tree.string() + "/");
+    };
+    EXPECT_TRUE(in("delivered", root() / "backup"));
+    EXPECT_TRUE(in("no extension", root() / "Unsupported Files"));
+
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        where = files_by_digest();
+        ASSERT_TRUE(in("refused", uploads())) << attempt;
+        const std::string name = where.find(sha256_hex("refused"))->second.filename().string();
+        EXPECT_EQ(retry_attempt(name), attempt);
+        EXPECT_TRUE(name.ends_with(".pdf")) << name;
+        EXPECT_LE(name.size(), 255u);
+        if (attempt < 3) {
+            EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+        }
+    }
+    watcher->manual_upload();
+    EXPECT_EQ(watcher->get_failed_files_count(), 1);
+    where = files_by_digest();
+    EXPECT_TRUE(in("refused", root() / "System" / "Failed"));
+    EXPECT_EQ(watcher->retry_failed_uploads(), 1) << "sent back under a name that fits";
+}
+
+TEST_F(FileWatcherTest, AFileThatCannotBeStagedCountsAsFailedAndIsNamed) {
+    const fs::path file = drop(uploads() / "sub" / "a.pdf", "a");
+    // A file where its staging folder would go: staging cannot take it.
+    test::write_file(temp() / "ToVorsel" / "sub", "in the way");
+    EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_NE(console.str().find("Could not take " + file.string() + ": "), std::string::npos)
+        << console.str();
+}
+
+TEST_F(FileWatcherTest, NamesTheServiceRefusesAreSetAsideAndSinkNoBatch) {
+    drop(uploads() / "ok.pdf", "ok");
+    drop(uploads() / "back\\slash.pdf", "backslash");
+    drop(uploads() / "tab\tname.pdf", "tab");
+    drop(uploads() / "latin1-\xe9.pdf", "not UTF-8");
+    EXPECT_EQ(watcher->manual_upload(), std::make_pair(1, 0));
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0]["file_name"], "ok.pdf");
+    int set_aside = 0;
+    for (auto it = fs::recursive_directory_iterator(root() / "Unsupported Files");
+         it != fs::end(it); ++it) {
+        if (it->path().filename() == "metadata.json") {
+            EXPECT_EQ(json::parse(test::read_file(it->path()))["reason"], "unsupported_file_name");
+            ++set_aside;
+        }
+    }
+    EXPECT_EQ(set_aside, 3);
+}
+
 TEST_F(FileWatcherTest, RequeueQuarantineRules) {
     struct Case {
         std::string name;
@@ -223,6 +304,62 @@ TEST_F(FileWatcherTest, OrphanRecovery) {
     ASSERT_FALSE(record.is_null());
     EXPECT_EQ(record["reason"], "File older than 10 days (skipped upload)");
     EXPECT_EQ(record["original_path"], (uploads("Scans") / "ancient.pdf").string());
+}
+
+TEST_F(FileWatcherTest, FilesLeftStagedByAnInterruptedRunAreSentAtOnce) {
+    for (const std::string name : {"fresh.pdf", "second.pdf"})
+        left_staged(name);
+    watcher->recover_orphaned_temp_files();
+    EXPECT_EQ(watcher->get_status().pending_files, 2) << "the start-up summary counts them";
+    EXPECT_EQ(watcher->run_upload_cycle(false), std::make_pair(2, 0))
+        << "a timed cycle takes them up without another minute of ageing";
+    EXPECT_EQ(server.received().size(), 2u);
+    EXPECT_EQ(watcher->get_status().pending_files, 0);
+}
+
+TEST_F(FileWatcherTest, StoppingNeverWaitsForACycleInsideARequest) {
+    bool overrun = false;
+    watcher->on_stop_overrun = [&] { overrun = true; };
+    watcher->start_watching();
+    watcher.reset();
+    EXPECT_FALSE(overrun) << "an idle watcher stops within the bound";
+
+    make_watcher();
+    watcher->on_stop_overrun = [&] { overrun = true; };
+    // Left staged at start, the file makes the first timed cycle due at once; its request
+    // is answered only after the bound.
+    left_staged("slow.pdf");
+    server.script("upload", json::array({{{"delay_ms", 3000}}}));
+    watcher->start_watching();
+    const auto uploading = [&] {
+        for (const auto& r : server.requests()) {
+            if (r["path"].get<std::string>().ends_with("/api/upload/multiple"))
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 500 && !uploading(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(uploading());
+    watcher.reset();
+    EXPECT_TRUE(overrun) << "the stop gave up waiting for the request";
+}
+
+TEST_F(FileWatcherTest, ATimedCycleTellsTheConsoleWhenTheServiceEndedTheSignIn) {
+    const std::string line = "sign in again with 'vorsel-quibex --sign-in <e-mail address>'";
+    drop(uploads() / "a.pdf", "a");
+    // Refused at validation, then (with a token the validation accepts) at the upload.
+    config.store->set("AUTH", "oauth_token", "forgotten-token");
+    EXPECT_EQ(watcher->run_upload_cycle(false), std::make_pair(0, 0));
+    EXPECT_NE(console.str().find(line), std::string::npos) << console.str();
+    console.str("");
+    watcher->run_upload_cycle(false);
+    EXPECT_EQ(console.str(), "") << "said once; signed out, timed cycles are quiet";
+
+    config.store->set("AUTH", "oauth_token", server.create_token());
+    server.script("upload", json::array({{{"status", 401}}}));
+    EXPECT_EQ(watcher->run_upload_cycle(false), std::make_pair(0, 1));
+    EXPECT_NE(console.str().find(line), std::string::npos) << console.str();
 }
 
 TEST_F(FileWatcherTest, RecoveryNeverTakesAFileAnotherCycleIsUploading) {

@@ -151,7 +151,9 @@ TEST_F(TerminalAuthTest, SignInThenSignOut) {
     EXPECT_FALSE(fs::exists(user_dir() / "token"));
 
     auto again = run({"--sign-out"});
-    EXPECT_EQ(again.exit_code, 2) << "no token: nothing to sign out";
+    EXPECT_EQ(again.exit_code, 0) << "no token: nothing to sign out, and nothing failed";
+    EXPECT_NE(again.output.find("Nobody is signed in on this device."), std::string::npos)
+        << again.output;
 }
 
 TEST_F(TerminalAuthTest, BadAddressesAreRefusedBeforeAnyRequest) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_fact.h"
+#include "log_capture.h"
 #include "pipeline_fixture.h"
 
 namespace quibex {
@@ -166,6 +167,17 @@ TEST_F(UploadManagerTest, RetriesAndAbortRules) {
         EXPECT_EQ(waits, c.waits) << c.name;
         EXPECT_EQ(!token().empty(), c.token_kept) << c.name;
     }
+}
+
+TEST_F(UploadManagerTest, ARefusedBatchLogsWhatTheServiceSaid) {
+    test::LogCapture log;
+    server.script(
+        "upload",
+        json::array({{{"status", 400}, {"body", R"({"message": "backslash in file name"})"}}}));
+    const BatchResult result = manager->upload_files_batch(documents(1));
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].reason, "HTTP 400");
+    EXPECT_TRUE(log.contains("refused by the service: backslash in file name")) << log.text();
 }
 
 TEST_F(UploadManagerTest, PerFileRejectionsAndOrphanCompanions) {

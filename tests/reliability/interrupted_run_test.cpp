@@ -49,6 +49,19 @@ class InterruptedRun : public ::testing::Test {
             n += r["path"].get<std::string>().ends_with("/api/upload/multiple") ? 1 : 0;
         return n;
     }
+    // Starts a manual run and kills it once the service has seen `requests` upload requests.
+    void kill_upload_now_after(int requests) {
+        std::vector<std::string> argv = {"env"};
+        for (const auto& e : environment())
+            argv.push_back(e);
+        for (const auto& a : upload_now())
+            argv.push_back(a);
+        test::ChildProcess client(argv);
+        for (int i = 0; i < 1000 && upload_requests() < requests; ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(upload_requests(), requests) << server.log();
+        client.kill_and_wait();
+    }
     void remember_received() {
         for (const auto& r : server.received())
             received.push_back(r["sha256"]);
@@ -70,18 +83,8 @@ TEST_F(InterruptedRun, AcknowledgedBatchesAreNeverSentAgain) {
     // Batches {a, b} and {c, d} are acknowledged; the third request hangs until the kill.
     server.script("upload",
                   json::array({{{"status", 200}}, {{"status", 200}}, {{"stall_ms", 120000}}}));
-    {
-        std::vector<std::string> argv = {"env"};
-        for (const auto& e : environment())
-            argv.push_back(e);
-        for (const auto& a : upload_now())
-            argv.push_back(a);
-        test::ChildProcess client(argv);
-        for (int i = 0; i < 1000 && upload_requests() < 3; ++i)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_EQ(upload_requests(), 3) << server.log();
-        client.kill_and_wait();
-    }
+    kill_upload_now_after(3);
+    ASSERT_FALSE(HasFatalFailure());
     remember_received();
     ASSERT_EQ(received.size(), 4u);
     // The stalled request is dropped, so it stores nothing later.
@@ -109,6 +112,22 @@ TEST_F(InterruptedRun, AcknowledgedBatchesAreNeverSentAgain) {
     }
     for (const auto& [digest, name] : dropped)
         EXPECT_EQ(backed_up[digest], name) << "backed up once, under its own name";
+}
+
+TEST_F(InterruptedRun, AFileJustDroppedAndStagedIsSentByTheNextRunAtOnce) {
+    // Not aged: a manual run stages it at once, and the kill leaves it in the staging area.
+    test::write_file(root() / "Upload Folders" / "ToVorsel" / "fresh.pdf", "fresh");
+    server.script("upload", json::array({{{"stall_ms", 120000}}}));
+    kill_upload_now_after(1);
+    ASSERT_FALSE(HasFatalFailure());
+    server.stop();
+    server.restart();
+
+    const auto next = test::run_command(upload_now(), environment());
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_NE(next.output.find("Upload successful - 1 files"), std::string::npos) << next.output;
+    remember_received();
+    EXPECT_EQ(received.size(), 1u);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <thread>
 
 #include "common/time_format.h"
+#include "config/checked_setting.h"
 #include "config/config_fact.h"
+#include "log_capture.h"
 #include "platform/fake/fake_platform_manager.h"
 #include "platform/fake/fake_token_store.h"
 #include "temp_dir.h"
+#include "test_config.h"
 
 namespace quibex {
 namespace {
@@ -297,6 +300,42 @@ TEST_F(ConfigFactTest, ConcurrentSavesLeaveAWholeFile) {
     const IniDocument saved = IniDocument::read_file(user_ini().string());
     EXPECT_EQ(saved.section_names(), (std::vector<std::string>{"AUTH", "SETTINGS"}));
     EXPECT_EQ(saved.section("SETTINGS").keys().size(), 4u);
+}
+
+}  // namespace
+}  // namespace quibex
+
+namespace quibex {
+namespace {
+
+TEST(CheckedSetting, OutOfRangeOrUnreadableValuesAreReplacedAndNamed) {
+    struct Case {
+        std::string raw;
+        int used;
+        std::string warning;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"20", 20, ""},
+        {"", 20, ""},
+        {"0", 1, "Setting batch_size = 0 is outside 1..1000; using 1"},
+        {"-5", 1, "Setting batch_size = -5 is outside 1..1000; using 1"},
+        {"5000", 1000, "Setting batch_size = 5000 is outside 1..1000; using 1000"},
+        {"abc", 20, "Setting batch_size = abc is not a whole number; using 20"},
+        {"99999999999999999999999", 20, "is not a whole number; using 20"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir tmp;
+        auto config = test::make_test_config(tmp.path(), "");
+        config.store->set("AUTH", "batch_size", c.raw);
+        test::LogCapture log;
+        EXPECT_EQ(checked_int_setting(*config.store, "AUTH", "batch_size", 20, 1, 1000), c.used)
+            << c.raw;
+        if (c.warning.empty()) {
+            EXPECT_FALSE(log.contains("Setting batch_size")) << log.text();
+        } else {
+            EXPECT_TRUE(log.contains(c.warning)) << log.text();
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ini_document.h"
+#include "temp_dir.h"
 
 namespace quibex {
 namespace {
@@ -93,6 +94,14 @@ TEST(IniDocument, WritesTheSaveLayoutAndReadsItBack) {
               "[AUTH]\nprofiletimestamp = \nbatch_size = 20\n\n"
               "[SETTINGS]\nnote = a\n\tb\npct = %%(raw)s\n\n");
     EXPECT_EQ(IniDocument::parse(text, "round-trip"), doc);
+}
+
+TEST(IniDocument, AFileStartingWithAByteOrderMarkReadsAsWithout) {
+    test::TempDir tmp;
+    test::write_file(tmp / "user.ini", "\xEF\xBB\xBF[SETTINGS]\nbatch_size = 5\n");
+    test::write_file(tmp / "plain.ini", "[SETTINGS]\nbatch_size = 5\n");
+    EXPECT_EQ(IniDocument::read_file((tmp / "user.ini").string()),
+              IniDocument::read_file((tmp / "plain.ini").string()));
 }
 
 TEST(IniDocument, MergeOverridesKeyByKeyAndAccumulatesSections) {

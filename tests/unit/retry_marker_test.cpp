@@ -3,7 +3,9 @@
 #include "common/py_json.h"
 #include "common/time_format.h"
 #include "pipeline/file_processor.h"
+#include "pipeline/name_fit.h"
 #include "pipeline/retry_marker.h"
+#include "pipeline/staging_record.h"
 #include "temp_dir.h"
 
 namespace quibex {
@@ -56,6 +58,53 @@ TEST(FreeName, CollisionsKeepTheTail) {
     EXPECT_EQ(free_name_in(tmp.path(), "a.pdf.dx_"), "a_1.pdf.dx_");
     EXPECT_EQ(free_name_in(tmp.path(), "retry1__a.pdf"), "retry1__a_1.pdf");
     EXPECT_EQ(free_name_in(tmp.path(), "noext"), "noext_1");
+}
+
+TEST(LongNames, DerivedNamesFitAndStayStable) {
+    const std::string umlauts = [] {
+        std::string s;
+        for (int i = 0; i < 120; ++i)
+            s += "\xc3\xbc";  // 240 bytes of "ü"
+        return s;
+    }();
+    struct Case {
+        std::string name;
+        std::size_t limit;
+        std::string ending;
+    };
+    const Case cases[] = {
+        {std::string(250, 'a') + ".pdf", 240, ".pdf"},
+        {umlauts + ".pdf", 200, ".pdf"},
+        {std::string(300, 'n'), 255, ""},
+        {std::string(240, 'x') + "." + std::string(30, 'y'), 100, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string fitted = fit_name(c.name, c.limit);
+        EXPECT_LE(fitted.size(), c.limit) << c.name;
+        EXPECT_TRUE(fitted.ends_with(c.ending)) << fitted;
+        EXPECT_EQ(fit_name(c.name, c.limit), fitted) << "the same name gives the same result";
+        EXPECT_NE(fit_name(c.name + "z", c.limit), fitted) << "no two long names meet";
+        EXPECT_FALSE(fitted.empty());
+    }
+    EXPECT_TRUE(fit_name(umlauts + ".pdf", 200).starts_with(umlauts.substr(0, 180)))
+        << "cut between characters, never inside one";
+    EXPECT_EQ(fit_name("short.pdf", 20), "short.pdf");
+
+    // The staging record of the longest name and its retry names stay within the limit.
+    const std::string longest = std::string(251, 'l') + ".pdf";
+    const std::string record =
+        staging_record_path("/staging/ToVorsel/" + longest).filename().string();
+    EXPECT_TRUE(record.ends_with(".metadata"));
+    EXPECT_LE(record.size() + 16, MAX_NAME_BYTES) << "room for the atomic write's temporary name";
+    EXPECT_EQ(staging_record_path("/s/a.pdf"), std::filesystem::path("/s/a.pdf.metadata"));
+    for (const auto& stamp : {std::string(), std::string("14-03-07-12")}) {
+        const std::string marked = insert_fitting_retry_marker(longest, 2, stamp);
+        EXPECT_LE(marked.size(), MAX_NAME_BYTES);
+        EXPECT_EQ(retry_attempt(marked), 2);
+        EXPECT_TRUE(clean_retry_marker(marked).ends_with(".pdf"));
+    }
+    EXPECT_EQ(insert_fitting_retry_marker("a.pdf", 1), "retry1__a.pdf");
+    EXPECT_LE(make_perfile_folder_name(std::string(250, 'p')).size() + 8, MAX_NAME_BYTES);
 }
 
 TEST(RecordJson, PythonStyleSeparatorsAndAsciiEscapes) {

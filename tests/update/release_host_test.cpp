@@ -133,6 +133,11 @@ TEST_F(ReleaseHostTest, AnswersOtherThan200AreRefused) {
     }
     // Nothing published at all.
     EXPECT_EQ(failing_check(*client), "Update manifest returned HTTP 404");
+    // An error page larger than any manifest is judged by its status first.
+    server->script("manifest",
+                   json::array({{{"status", 503}, {"body", std::string(300 * 1024, 'e')}}}));
+    EXPECT_EQ(failing_check(*client), "Update manifest returned HTTP 503");
+    EXPECT_EQ(client->state()["last_error"], "HTTPError");
 }
 
 // A failed check tells nothing about what is published: the earlier find stays offered, and

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "common/runtime_layout.h"
@@ -62,12 +64,30 @@ fs::path LinuxPlatformManager::get_user_config_dir(bool, const std::string& app_
     return dir;
 }
 
+namespace {
+
+// Said once per file and process: the test runs every cycle.
+void warn_untestable_once(const fs::path& path) {
+    static std::mutex mutex;
+    static std::set<fs::path> warned;
+    std::lock_guard lock(mutex);
+    if (warned.insert(path).second) {
+        log::warning(
+            "Cannot tell whether {} is still being written (it belongs to another "
+            "account); taking it as ready",
+            path.string());
+    }
+}
+
+}  // namespace
+
 bool LinuxPlatformManager::is_file_locked(const fs::path& path) const {
     // A read lease is refused while any process holds the file open for writing; readers do not
     // count. Taking a lease needs the caller to own the file, so other errors fall back to the
     // append-open test below.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
+    const bool readable = fd >= 0;
+    if (readable) {
         int rc = ::fcntl(fd, F_SETLEASE, F_RDLCK);
         int err = errno;
         if (rc == 0)
@@ -80,10 +100,17 @@ bool LinuxPlatformManager::is_file_locked(const fs::path& path) const {
     }
     // Never O_CREAT: a file renamed or deleted since it was listed must not come back empty.
     int afd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (afd < 0)
-        return true;
-    ::close(afd);
-    return false;
+    if (afd >= 0) {
+        ::close(afd);
+        return false;
+    }
+    // Someone else's file that we may read but neither lease nor write: no test can tell, and
+    // calling it locked would leave it behind forever without a word.
+    if (readable && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        warn_untestable_once(path);
+        return false;
+    }
+    return true;
 }
 
 fs::path LinuxPlatformManager::autostart_file() const {

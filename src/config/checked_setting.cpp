@@ -1,0 +1,29 @@
+#include "config/checked_setting.h"
+
+#include <algorithm>
+
+#include "config/config_fact.h"
+#include "logging/log.h"
+
+namespace quibex {
+
+int checked_int_setting(const ConfigFact& config, const std::string& section,
+                        const std::string& key, int fallback, int min, int max) {
+    const std::optional<std::string> raw = config.get(section, key);
+    if (!raw || raw->empty())
+        return fallback;
+    long long value = 0;
+    try {
+        value = config.get_int(section, key);
+    } catch (const std::exception&) {
+        log::warning("Setting {} = {} is not a whole number; using {}", key, *raw, fallback);
+        return fallback;
+    }
+    const long long used = std::clamp<long long>(value, min, max);
+    if (used != value) {
+        log::warning("Setting {} = {} is outside {}..{}; using {}", key, *raw, min, max, used);
+    }
+    return static_cast<int>(used);
+}
+
+}  // namespace quibex
