@@ -27,10 +27,16 @@ dbus-monitor "interface='org.freedesktop.Notifications'" >"$work/bus.log" 2>&1 &
 pids+=($!)
 start_tray
 
+visible_windows() { xdotool search --onlyvisible --pid "$tray_pid" 2>/dev/null | wc -l; }
+# Right-clicks the icon and waits until the menu has appeared (a loaded machine may take a
+# while), so that the keys that follow reach it.
 open_menu() {
+    local before
+    before=$(visible_windows)
     eval "$(xdotool getwindowgeometry --shell "$panel")"
     xdotool mousemove $((X + WIDTH - 8)) $((Y + HEIGHT / 2)) click 3
-    sleep 0.8
+    wait_for 10 test "$(visible_windows)" -gt "$before" || fail "the menu did not open"
+    sleep 0.3
 }
 shot() { [[ -n "$shots" ]] && mkdir -p "$shots" && import -window root "$shots/$1.png"; true; }
 
