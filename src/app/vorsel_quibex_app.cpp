@@ -8,6 +8,7 @@
 #include "app/placeholders.h"
 #include "auth/auth_app.h"
 #include "auth/session_manager.h"
+#include "common/exit_hooks.h"
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "http/utils.h"
@@ -171,6 +172,7 @@ void VorselQuibexApp::exit_now(int status) {
         options_.exit_process(status);
         return;
     }
+    run_exit_hooks();
     log::logger().flush();
     console_.flush();
     std::_Exit(status);

@@ -83,28 +83,17 @@ void QtTrayManager::on_gui_thread(std::function<void()> work, bool always_queue)
 }
 
 MenuItem QtTrayManager::create_menu_item(const std::string& label, std::function<void()> callback) {
-    MenuItem item;
-    item.label = label;
-    item.action = guarded_menu_callback(label, std::move(callback));
-    return item;
+    return guarded_menu_item(label, std::move(callback));
 }
 
 MenuItem QtTrayManager::create_radio_menu_item(const std::string& label,
                                                std::function<void()> callback,
                                                std::function<bool()> checked) {
-    MenuItem item;
-    item.label = label;
-    item.action = guarded_menu_callback(label, std::move(callback), true);
-    item.checked = std::move(checked);
-    item.radio = true;
-    return item;
+    return guarded_radio_menu_item(label, std::move(callback), std::move(checked));
 }
 
 MenuItem QtTrayManager::create_submenu(const std::string& label, std::vector<MenuItem> items) {
-    MenuItem item;
-    item.label = label;
-    item.submenu = std::move(items);
-    return item;
+    return submenu_item(label, std::move(items));
 }
 
 void QtTrayManager::install_menu(std::vector<MenuItem> items) {

@@ -1,5 +1,7 @@
 #include "platform/fake/fake_tray_manager.h"
 
+#include "ui/menu_callbacks.h"
+
 namespace quibex {
 
 namespace {
@@ -36,10 +38,7 @@ MenuItem FakeTrayManager::create_radio_menu_item(const std::string& label,
 }
 
 MenuItem FakeTrayManager::create_submenu(const std::string& label, std::vector<MenuItem> items) {
-    MenuItem item;
-    item.label = label;
-    item.submenu = std::move(items);
-    return item;
+    return submenu_item(label, std::move(items));
 }
 
 void FakeTrayManager::create_tray_icon(const std::string& icon_path, const std::string& tooltip,
