@@ -5,6 +5,7 @@
 #include "app/terminal_auth.h"
 #include "app/tray_provider.h"
 #include "app/vorsel_quibex_app.h"
+#include "common/exit_hooks.h"
 #include "common/path_text.h"
 #include "common/process_args.h"
 #include "config/config_fact.h"
@@ -51,6 +52,7 @@ int tray_main(const std::vector<std::string>& args, std::ostream& out) {
     // application: the process ends here instead of destroying it under them. What an upload
     // left in the staging area is picked up at the next start.
     guard.release();
+    run_exit_hooks();
     log::logger().flush();
     out.flush();
     std::_Exit(status);
@@ -79,6 +81,7 @@ int guarded_run(const CommandLine& cl, std::ostream& out, bool headless) {
             // A timed cycle may still be uploading; what it staged is recovered at the next
             // start, so the process ends now rather than waiting for it.
             guard.release();
+            run_exit_hooks();
             log::logger().flush();
             out.flush();
             std::_Exit(status);

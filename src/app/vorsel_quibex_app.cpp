@@ -9,6 +9,7 @@
 #include "auth/auth_app.h"
 #include "auth/session_manager.h"
 #include "auth/validation_message.h"
+#include "common/exit_hooks.h"
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "http/utils.h"
@@ -181,6 +182,7 @@ void VorselQuibexApp::exit_now(int status) {
         options_.exit_process(status);
         return;
     }
+    run_exit_hooks();
     log::logger().flush();
     console_.flush();
     std::_Exit(status);

@@ -7,6 +7,8 @@
 
 #if defined(__linux__)
 #include "notifications/linux/dbus_notification_service.h"
+#elif defined(_WIN32)
+#include "notifications/windows/windows_notification_manager.h"
 #endif
 
 namespace quibex {
@@ -39,9 +41,17 @@ std::unique_ptr<BaseNotificationService> make_service() {
         name = "other";
     }
     if (name == "windows") {
-        // The toast service needs the tray's notification icon, which this build does not have.
+#if defined(_WIN32)
+        try {
+            return make_windows_notification_service();
+        } catch (const std::exception& e) {
+            log::debug("Failed loading Windows notification service; fallback to base: {}",
+                       e.what());
+        }
+#else
         log::debug("Failed loading Windows notification service; fallback to base: {}",
-                   "toast notifications are not available in this build");
+                   "not available in this build");
+#endif
     } else if (name == "linux") {
 #if defined(__linux__)
         return make_linux_notification_service();

@@ -20,15 +20,7 @@ session_cleanup() {
     exit $status
 }
 trap session_cleanup EXIT
-fail() { echo "$(basename "$0"): $*" >&2; exit 1; }
-# wait_for <seconds> <command...>: polls until the command succeeds.
-wait_for() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/tray_host.sh"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" QUIBEX_TOKEN_STORE=file
@@ -88,15 +80,6 @@ start_desktop() {
     empty_width=$(panel_width)
 }
 
-find_panel() {
-    local w
-    for w in $(xdotool search --class trayer 2>/dev/null); do
-        [[ "$(xdotool getwindowname "$w")" == panel ]] && { echo "$w"; return 0; }
-    done
-    return 1
-}
-panel_width() { xdotool getwindowgeometry --shell "$panel" | sed -n 's/^WIDTH=//p'; }
-icon_docked() { [[ "$(panel_width)" -gt "$empty_width" ]]; }
 
 # Starts the tray application and waits until its icon sits in the panel; sets $tray_pid.
 start_tray() {

@@ -27,37 +27,29 @@ dbus-monitor "interface='org.freedesktop.Notifications'" >"$work/bus.log" 2>&1 &
 pids+=($!)
 start_tray
 
+arrived() { [[ -n "$(ls -A "$work/server/received" 2>/dev/null)" ]]; }
+# Waits for the menu to appear (Qt sets its windows' PID), so the keys that follow reach it.
 visible_windows() { xdotool search --onlyvisible --pid "$tray_pid" 2>/dev/null | wc -l; }
-# Right-clicks the icon and waits until the menu has appeared (a loaded machine may take a
-# while), so that the keys that follow reach it.
+menu_shown() { [[ "$(visible_windows)" -gt "$windows_before_menu" ]]; }
 open_menu() {
-    local before
-    before=$(visible_windows)
+    windows_before_menu=$(visible_windows)
     eval "$(xdotool getwindowgeometry --shell "$panel")"
     xdotool mousemove $((X + WIDTH - 8)) $((Y + HEIGHT / 2)) click 3
-    wait_for 10 test "$(visible_windows)" -gt "$before" || fail "the menu did not open"
+    wait_for 10 menu_shown || fail "the menu did not open"
     sleep 0.3
 }
-shot() { [[ -n "$shots" ]] && mkdir -p "$shots" && import -window root "$shots/$1.png"; true; }
 
 open_menu
 shot menu-signed-in
 xdotool key Down Return
-wait_for 30 test -n "$(ls -A "$work/server/received" 2>/dev/null)" ||
-    fail "the dropped file did not reach the service"
+wait_for 30 arrived || fail "the dropped file did not reach the service"
 wait_for 20 grep -q '"Upload complete"' "$work/bus.log" || fail "no upload-complete notice on the bus"
 grep -q '"Vorsel Quibex"' "$work/bus.log" || fail "notice without the app name"
 shot notice
 
 open_menu
 xdotool key Up Return
-wait_for 20 bash -c "! kill -0 $tray_pid 2>/dev/null" || fail "Exit did not end the tray"
-status=0
-wait "$tray_pid" || status=$?
-[[ $status -eq 0 ]] || fail "tray ended with status $status"
-grep -q "App stopped" "$work/tray.out" || fail "no 'App stopped' line"
-grep -q "sessions/deactivate" "$work/server.log" || fail "the session was not ended on the service"
-[[ -z "$(find "$work" -name 'VorselQuibex.lock' 2>/dev/null)" ]] || fail "the lock file was left behind"
+expect_clean_exit 20
 
 # A termination signal takes the short path: the session is ended and the process ends at
 # once with status 0, leaving the lock file for the next start to take over. Exit ended the

@@ -83,18 +83,17 @@ void QtTrayManager::on_gui_thread(std::function<void()> work, bool always_queue)
 }
 
 MenuItem QtTrayManager::create_menu_item(const std::string& label, std::function<void()> callback) {
-    return MenuItem::plain(label, guarded_menu_callback(label, std::move(callback)));
+    return guarded_menu_item(label, std::move(callback));
 }
 
 MenuItem QtTrayManager::create_radio_menu_item(const std::string& label,
                                                std::function<void()> callback,
                                                std::function<bool()> checked) {
-    return MenuItem::radio_item(label, guarded_menu_callback(label, std::move(callback), true),
-                                std::move(checked));
+    return guarded_radio_menu_item(label, std::move(callback), std::move(checked));
 }
 
 MenuItem QtTrayManager::create_submenu(const std::string& label, std::vector<MenuItem> items) {
-    return MenuItem::with_submenu(label, std::move(items));
+    return submenu_item(label, std::move(items));
 }
 
 void QtTrayManager::install_menu(std::vector<MenuItem> items) {

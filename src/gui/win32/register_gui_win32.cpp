@@ -1,8 +1,16 @@
+#include "app/tray_provider.h"
 #include "gui/register_gui.h"
+#include "gui/win32/windows_tray_manager.h"
 
 namespace quibex {
 
-// The Win32 tray is not part of this build yet: the tray run says so and points to --headless.
-void register_gui() {}
+void register_gui() {
+    TrayProvider provider;
+    // Explorer's notification area is part of every Windows desktop; the tray logs what it
+    // finds once logging runs, and adds its icon late when Explorer starts after us.
+    provider.check = []() -> std::optional<std::string> { return std::nullopt; };
+    provider.create = [] { return std::make_unique<WindowsTrayManager>(); };
+    set_tray_provider(std::move(provider));
+}
 
 }  // namespace quibex

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# VorselQuibex.exe end to end on a Wine desktop with a tray host, against the Linux devserver:
+# signs in from the terminal, starts the tray application, right-clicks its docked icon,
+# chooses "Start Upload" by keyboard, waits for a dropped file with a non-ASCII name to
+# arrive, then chooses "Exit": the session ends on the service, the process ends with status
+# 0 and the lock file is gone.
+#   tray_e2e_wine.sh <VorselQuibex.exe> <quibex-devserver>
+# QUIBEX_SHOT_DIR=<folder> keeps screenshots of the icon, the menu and the balloon there.
+set -euo pipefail
+exe=$1
+devserver=$2
+shots=${QUIBEX_SHOT_DIR:-}
+source "$(dirname "$0")/wine_desktop.sh"
+
+work="$desktop_work/e2e"
+mkdir -p "$work/server" "$work/local" "$work/profile" "$work/config"
+e2e_exit() {
+    local status=$?
+    if [[ $status -ne 0 ]]; then
+        echo "--- tray output"; cat "$work/tray.out" 2>/dev/null || true
+        echo "--- log"; cat "$work"/local/Programs/*/logs/*.log 2>/dev/null | tail -40 || true
+    fi
+    desktop_cleanup "$status"
+}
+trap e2e_exit EXIT
+# A Linux path as the Windows program sees it (Wine's Z: drive).
+winpath() { echo "Z:${1//\//\\}"; }
+
+"$devserver" --port 0 --data "$work/server" --auto-approve >"$work/server.out" 2>"$work/server.log" &
+desktop_pids+=($!)
+wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
+url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
+
+start_wine_desktop --tray-host
+empty_width=$(panel_width)
+
+root="$work/Ablage Ü"
+inbox="$root/Upload Folders/ToVorsel"
+mkdir -p "$inbox"
+cat >"$work/config/config.ini" <<INI
+[DIRECTORIES]
+base_dir = $(winpath "$root")
+
+[SETTINGS]
+upload_url = $url/uploadservicetest
+auth_reprompt_interval = never
+INI
+export LOCALAPPDATA=$(winpath "$work/local") USERPROFILE=$(winpath "$work/profile")
+client=(wine "$exe" --config "$(winpath "$work/config/config.ini")")
+
+"${client[@]}" --sign-in tray.user@example.org >"$work/signin.out" 2>&1 ||
+    { cat "$work/signin.out"; fail "sign-in failed"; }
+name="Bericht Müller ü.txt"
+echo "tray e2e document" >"$inbox/$name"
+touch -d '2 minutes ago' "$inbox/$name"
+
+"${client[@]}" >"$work/tray.out" 2>&1 &
+tray_pid=$!
+desktop_pids+=("$tray_pid")
+wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "tray did not start"
+wait_for 30 icon_docked || fail "the icon did not dock in the tray"
+sleep 1
+shot icon
+
+open_menu
+shot menu-signed-in
+xdotool key Down Return
+# A function, so that every poll looks again.
+arrived() { [[ -f "$work/server/received/ToVorsel/$name" ]]; }
+wait_for 60 arrived || fail "the dropped file did not reach the service under its name"
+sleep 1
+shot balloon
+
+open_menu
+shot menu-before-exit
+xdotool key Up Return
+expect_clean_exit 40
+echo "windows tray_e2e: passed"
