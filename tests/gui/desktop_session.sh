@@ -80,7 +80,6 @@ start_desktop() {
     empty_width=$(panel_width)
 }
 
-
 # Starts the tray application and waits until its icon sits in the panel; sets $tray_pid.
 start_tray() {
     "${client[@]}" >"$work/tray.out" 2>&1 &
