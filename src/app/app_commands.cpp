@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "app/placeholders.h"
+#include "app/upload_outcome.h"
 #include "app/vorsel_quibex_app.h"
 #include "auth/auth_app.h"
 #include "common/constants.h"
@@ -80,22 +81,9 @@ void VorselQuibexApp::run_manual_upload() {
         const int total = success + failed;
         console_ << "Upload results - Success: " << success << ", Failed: " << failed
                  << ", Total: " << total << std::endl;
-        const std::string s = std::to_string(success);
-        const std::string f = std::to_string(failed);
-        if (total == 0) {
-            console_ << "No files found to upload" << std::endl;
-            show_notification("no_files_title", "no_files_message", true);
-        } else if (failed == 0) {
-            console_ << "Upload successful - " << success << " files" << std::endl;
-            show_notification("upload_complete_title", "upload_complete_message", true, {s});
-        } else if (success == 0) {
-            console_ << "Upload failed - " << failed << " files" << std::endl;
-            show_notification("upload_error_title", "upload_error_message", true, {f});
-        } else {
-            console_ << "Partial upload - Success: " << success << ", Failed: " << failed
-                     << std::endl;
-            show_notification("upload_partial_title", "upload_partial_message", true, {s, f});
-        }
+        const UploadOutcome outcome = describe_upload_outcome(success, failed);
+        console_ << outcome.console_line << std::endl;
+        show_notification(outcome.title_key, outcome.message_key, true, outcome.args);
     } catch (const std::exception& e) {
         console_ << "Upload error: " << e.what() << std::endl;
         show_notification("upload_error_title", "upload_error_message", true);

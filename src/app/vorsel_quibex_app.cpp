@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/placeholders.h"
+#include "app/upload_outcome.h"
 #include "auth/auth_app.h"
 #include "auth/session_manager.h"
 #include "auth/validation_message.h"
@@ -245,12 +246,16 @@ void VorselQuibexApp::sign_out_on_exit() {
     }
 }
 
+void VorselQuibexApp::show_startup_greeting() {
+    const std::string email = config_manager_->get("AUTH", "email", "");
+    show_notification(translate("quibex_started_title"),
+                      email.empty() ? translate("auth_prefix") + translate("auth_valid")
+                                    : fill_placeholders(translate("auth_logged_in"), {email}));
+}
+
 void VorselQuibexApp::greet_or_prompt_at_start() {
     if (!child_running(child(auth_proc_)) && auth_valid_) {
-        const std::string email = config_manager_->get("AUTH", "email", "");
-        show_notification(translate("quibex_started_title"),
-                          email.empty() ? translate("auth_prefix") + translate("auth_valid")
-                                        : fill_placeholders(translate("auth_logged_in"), {email}));
+        show_startup_greeting();
     }
     if (!auth_valid_ && server_reachable_) {
         if (child_running(child(auth_proc_))) {
@@ -313,10 +318,7 @@ int VorselQuibexApp::run_headless() {
     report_connection();
     const auto dirs = file_watcher_->upload_directories();
     if (auth_valid_) {
-        const std::string email = config_manager_->get("AUTH", "email", "");
-        show_notification(translate("quibex_started_title"),
-                          email.empty() ? translate("auth_prefix") + translate("auth_valid")
-                                        : fill_placeholders(translate("auth_logged_in"), {email}));
+        show_startup_greeting();
     } else if (const ValidationOutcome outcome = auth_app_->last_validation();
                outcome.kind != ValidationOutcome::Kind::NoToken &&
                outcome.kind != ValidationOutcome::Kind::Refused) {
@@ -414,15 +416,7 @@ int VorselQuibexApp::upload_now_once() {
     const int total = success + failed;
     console_ << "Upload results - Success: " << success << ", Failed: " << failed
              << ", Total: " << total << std::endl;
-    if (total == 0) {
-        console_ << "No files found to upload" << std::endl;
-    } else if (failed == 0) {
-        console_ << "Upload successful - " << success << " files" << std::endl;
-    } else if (success == 0) {
-        console_ << "Upload failed - " << failed << " files" << std::endl;
-    } else {
-        console_ << "Partial upload - Success: " << success << ", Failed: " << failed << std::endl;
-    }
+    console_ << describe_upload_outcome(success, failed).console_line << std::endl;
     return failed == 0 ? 0 : 1;
 }
 

@@ -141,6 +141,7 @@ class VorselQuibexApp {
     void print_startup_summary();
     void report_connection();
     void sign_out_on_exit();
+    void show_startup_greeting();
     void greet_or_prompt_at_start();
     void set_tray_status(const std::string& status);
     void show_tooltip(TooltipForm form);
