@@ -79,10 +79,6 @@ std::string last_extension(const std::string& filename) {
     return to_lower(filename.substr(dot));
 }
 
-bool is_companion_name(const std::string& filename) {
-    return to_lower(filename).ends_with(".dx_");
-}
-
 namespace {
 
 // A name free in `folder` for which `taken` answers false: the name itself, else stem_k + tail.

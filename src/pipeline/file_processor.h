@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "pipeline/companion_name.h"
 #include "pipeline/upload_manager.h"
 
 namespace quibex {
@@ -85,8 +86,6 @@ std::shared_ptr<FileProcessor> get_processor(const std::shared_ptr<ConfigFact>& 
 
 // The file's last extension, lower-cased with its dot; empty without one.
 std::string last_extension(const std::string& filename);
-// Whether the cleaned name marks a companion (".dx_" in any case).
-bool is_companion_name(const std::string& filename);
 // A name that does not exist in `folder`: the name itself, else stem_k + tail for k = 1, 2, ...
 std::string free_name_in(const std::filesystem::path& folder, const std::string& name);
 // Like free_name_in, and the staging record's name beside it is free as well.

@@ -4,6 +4,7 @@
 
 #include "common/strings.h"
 #include "common/time_format.h"
+#include "pipeline/companion_name.h"
 #include "pipeline/name_fit.h"
 
 namespace quibex {
@@ -64,7 +65,15 @@ std::string insert_retry_marker(const std::string& filename, std::optional<int> 
 std::string insert_fitting_retry_marker(const std::string& filename, int n,
                                         const std::string& timestamp) {
     const std::string marker = insert_retry_marker("", n, timestamp);
-    return marker + fit_name(filename, MAX_NAME_BYTES - marker.size());
+    // A document and its companion are cut to the same room, the companion's suffix set aside,
+    // so that a shortened pair still pairs up: "<d>" and "<d>.dx_" for the same "<d>". A lone
+    // document is therefore shortened a few bytes early; the result is stable all the same.
+    const std::size_t room = MAX_NAME_BYTES - marker.size() - COMPANION_SUFFIX.size();
+    if (is_companion_name(filename)) {
+        const std::size_t stem = filename.size() - COMPANION_SUFFIX.size();
+        return marker + fit_name(filename.substr(0, stem), room) + filename.substr(stem);
+    }
+    return marker + fit_name(filename, room);
 }
 
 std::string clean_retry_marker(const std::string& filename) {

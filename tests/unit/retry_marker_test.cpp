@@ -104,6 +104,19 @@ TEST(LongNames, DerivedNamesFitAndStayStable) {
         EXPECT_TRUE(clean_retry_marker(marked).ends_with(".pdf"));
     }
     EXPECT_EQ(insert_fitting_retry_marker("a.pdf", 1), "retry1__a.pdf");
+
+    // A document and its companion keep one stem however they are shortened, around the
+    // lengths where only the longer companion would need it.
+    for (const std::size_t length : {200u, 238u, 240u, 242u, 244u, 250u, 251u, 300u}) {
+        const std::string document = std::string(length - 4, 'd') + ".pdf";
+        for (const auto& stamp : {std::string(), std::string("14-03-07-12")}) {
+            const std::string marked = insert_fitting_retry_marker(document, 3, stamp);
+            const std::string companion = insert_fitting_retry_marker(document + ".DX_", 3, stamp);
+            EXPECT_LE(companion.size(), MAX_NAME_BYTES) << length;
+            EXPECT_EQ(clean_retry_marker(companion), clean_retry_marker(marked) + ".DX_") << length;
+            EXPECT_TRUE(clean_retry_marker(marked).ends_with(".pdf")) << length;
+        }
+    }
     EXPECT_LE(make_perfile_folder_name(std::string(250, 'p')).size() + 8, MAX_NAME_BYTES);
 }
 
