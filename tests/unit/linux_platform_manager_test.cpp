@@ -60,27 +60,38 @@ TEST_F(LinuxPlatformManagerTest, FileOpenForWritingByAnotherProcessIsLocked) {
     EXPECT_FALSE(m.is_file_locked(file));
 }
 
-TEST_F(LinuxPlatformManagerTest, AReadableFileOfAnotherAccountIsNotTakenForLocked) {
+TEST_F(LinuxPlatformManagerTest, FilesOfAnotherAccountAreNotTakenForLocked) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two accounts";
-    // Owned by one account, tested by another that may read it but neither lease nor write it.
-    const fs::path file = tmp / "theirs.pdf";
-    test::write_file(file, "data");
-    ASSERT_EQ(::chown(file.c_str(), 65533, 65533), 0);
-    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read,
-                    fs::perm_options::replace);
+    // Owned by one account, tested by another that can neither lease nor write them: one it may
+    // read, one it may not even read (its read test names that one; "locked" would hide it).
+    struct Case {
+        const char* name;
+        fs::perms perms;
+    };
+    const Case cases[] = {
+        {"theirs.pdf", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read},
+        {"secret.pdf", fs::perms::owner_read | fs::perms::owner_write},
+    };
     fs::permissions(tmp.path(), fs::perms::all, fs::perm_options::add);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        ::_exit(manager().is_file_locked(file) ? 1 : 0);
+    for (const auto& c : cases) {
+        const fs::path file = tmp / c.name;
+        test::write_file(file, "data");
+        ASSERT_EQ(::chown(file.c_str(), 65533, 65533), 0);
+        fs::permissions(file, c.perms, fs::perm_options::replace);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            ::_exit(manager().is_file_locked(file) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << c.name << " (1: taken for locked, 3: could not change account)";
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: taken for locked, 3: could not change account";
 }
 
 TEST_F(LinuxPlatformManagerTest, LockTestNeverCreatesAFile) {

@@ -87,6 +87,10 @@ bool LinuxPlatformManager::is_file_locked(const fs::path& path) const {
     // append-open test below.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     const bool readable = fd >= 0;
+    // A file we may not even read is not being written by anyone we know of: saying "locked"
+    // would leave it behind forever without a word. The caller's read test names it instead.
+    if (!readable && (errno == EACCES || errno == EPERM))
+        return false;
     if (readable) {
         int rc = ::fcntl(fd, F_SETLEASE, F_RDLCK);
         int err = errno;
