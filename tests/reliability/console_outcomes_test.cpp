@@ -78,6 +78,19 @@ TEST(ConsoleOutcomes, EachCauseHasItsOwnLineAndExitStatus) {
          "The service no longer knows this sign-in - sign in again with 'vorsel-quibex "
          "--sign-in <e-mail address>'",
          2},
+        {"service busy",
+         [](Client& c) {
+             c.server.script("validate", json::array({{{"status", 429}}, {{"status", 429}}}));
+         },
+         "--upload-now", "Upload blocked - the service answered HTTP 429 at http://127.0.0.1", 2},
+        {"service failing",
+         [](Client& c) {
+             c.server.script(
+                 "validate",
+                 json::array(
+                     {{{"status", 503}}, {{"status", 503}}, {{"status", 503}}, {{"status", 503}}}));
+         },
+         "--upload-now", "Upload blocked - the service answered HTTP 503 at http://127.0.0.1", 2},
         {"service down", [](Client& c) { c.server.stop(); }, "--upload-now",
          "Upload blocked - server unreachable at http://127.0.0.1", 2},
         {"malformed user.ini",
