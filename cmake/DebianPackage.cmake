@@ -1,0 +1,44 @@
+# The Debian package (cpack -G DEB, or scripts/package.sh): the program in /usr/bin, its
+# read-only files in /usr/share/vorsel-quibex (where an installed program looks for them, see
+# runtime_layout), the desktop entry and the icon in the hicolor theme.
+set(quibex_doc share/doc/vorsel-quibex)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/vorsel-quibex.desktop
+        DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/src/icon_idle.svg
+        DESTINATION share/icons/hicolor/scalable/apps RENAME vorsel-quibex.svg)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/icon_idle.png
+        DESTINATION share/icons/hicolor/64x64/apps RENAME vorsel-quibex.png)
+
+# Debian wants the changelog and the manual page compressed and reproducible (no name or time in the gzip header).
+set(quibex_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/linux/changelog
+                OUTPUT_FILE ${quibex_changelog})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/copyright ${quibex_changelog}
+        DESTINATION ${quibex_doc})
+set(quibex_manual ${CMAKE_BINARY_DIR}/packaging/vorsel-quibex.1.gz)
+execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/linux/vorsel-quibex.1
+                OUTPUT_FILE ${quibex_manual})
+install(FILES ${quibex_manual} DESTINATION share/man/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorsel-quibex)
+set(CPACK_PACKAGE_VENDOR "Vorsel Quibex developers")
+set(CPACK_PACKAGE_CONTACT "Vorsel Quibex developers <maintainers@vorsel.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Libraries from the binaries themselves (dpkg-shlibdeps), nothing listed by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "drop-folder upload client\n"
+    "Vorsel Quibex carries documents from local category folders to an upload\n"
+    "service over HTTPS: it waits until a file is complete, uploads it in\n"
+    "batches, keeps a backup of what was delivered and retries what failed.\n"
+    "It runs in the notification area and starts with the desktop session.")
+string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
