@@ -28,13 +28,7 @@ void VorselQuibexApp::end_child(const std::shared_ptr<ChildProcess>& child,
     }
 }
 
-void VorselQuibexApp::quit_app() {
-    console_ << "Shutting down..." << std::endl;
-    sign_out_on_exit();
-    running_ = false;
-    wake_.notify_all();
-    cancel_event_.set();
-    cancel_reminder();
+void VorselQuibexApp::end_dialog_children() {
     end_child(child(auth_proc_), "Closing authentication dialog...",
               "Auth dialog still running - killing", "Auth dialog termination error: ");
     end_child(child(update_proc_), "Closing update dialog...",
@@ -42,6 +36,16 @@ void VorselQuibexApp::quit_app() {
     update_launching_ = false;
     end_child(child(signout_proc_), "Closing signout dialog...",
               "Signout dialog still running - killing", "Signout dialog termination error: ");
+}
+
+void VorselQuibexApp::quit_app() {
+    console_ << "Shutting down..." << std::endl;
+    sign_out_on_exit();
+    running_ = false;
+    wake_.notify_all();
+    cancel_event_.set();
+    cancel_reminder();
+    end_dialog_children();
     try {
         file_watcher_->stop_watching();
     } catch (const std::exception& e) {

@@ -302,6 +302,13 @@ int VorselQuibexApp::run() {
     } catch (const std::exception& e) {
         console_ << "Error: " << e.what() << std::endl;
     }
+    if (running_) {
+        // The tray was closed from outside (the setup program before it replaces our files):
+        // the windows we started go with it, as at Exit, but the session stays signed in.
+        cancel_event_.set();
+        cancel_reminder();
+        end_dialog_children();
+    }
     console_ << "App stopped" << std::endl;
     running_ = false;
     return 0;

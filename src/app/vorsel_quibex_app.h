@@ -166,6 +166,9 @@ class VorselQuibexApp {
     void wait_while_running(const std::shared_ptr<ChildProcess>& child);
     void reminder_tick();
     void cancel_reminder();
+    // Ends the sign-in, sign-out and update windows this tray started (Exit, or a close from
+    // outside).
+    void end_dialog_children();
     void end_child(const std::shared_ptr<ChildProcess>& child, const std::string& closing,
                    const std::string& killing, const std::string& error_prefix);
     bool is_windows() const { return platform_name_ == "windows"; }

@@ -461,6 +461,22 @@ TEST_F(AppShellTest, ExitEndsTheSessionAndKillsAWindowThatIgnoresTheRequest) {
     EXPECT_TRUE(exits.empty());  // the tray loop ends; the process is not cut short
 }
 
+TEST_F(AppShellTest, TrayClosedFromOutsideEndsItsWindowsButKeepsTheSession) {
+    start();
+    app->spawn_auth_dialog();
+    auto child = processes->last_child();
+    // The fake tray's loop returns at once: the tray was closed by another program (the setup
+    // program before it replaces our files), not through Exit.
+    EXPECT_EQ(app->run(), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_GE(child->termination_requests(), 1);
+    EXPECT_NE(console_text().find("App stopped"), std::string::npos);
+    for (const auto& r : server.requests())
+        EXPECT_EQ(r["path"].get<std::string>().find("/api/sessions/deactivate"), std::string::npos)
+            << "the user stays signed in";
+    EXPECT_TRUE(exits.empty());
+}
+
 TEST_F(AppShellTest, SignalEndsTheProcessAtOnceAfterSigningOut) {
     start();
     app->spawn_signout_dialog();
