@@ -33,16 +33,34 @@ class ExecutableTest : public ::testing::Test {
     fs::path upload_root() const { return tmp.path() / utf8_path("Ablage \xC3\x9C"); }
     fs::path config_file() const { return tmp.path() / "Vorsel Config" / "config.ini"; }
 
+    std::vector<std::string> env() const {
+        return {"LOCALAPPDATA=" + path_utf8(local_app_data()),
+                "USERPROFILE=" + path_utf8(tmp.path() / "profile")};
+    }
+
     test::CommandResult run(std::vector<std::string> args) {
-        args.insert(args.begin(),
-                    path_utf8(platform::executable_path().parent_path() / "VorselQuibex.exe"));
+        args.insert(args.begin(), path_utf8(program_dir() / "VorselQuibex.exe"));
         args.push_back("--config");
         args.push_back(path_utf8(config_file()));
-        auto result = test::run_command(args, {"LOCALAPPDATA=" + path_utf8(local_app_data()),
-                                               "USERPROFILE=" + path_utf8(tmp.path() / "profile")});
+        auto result = test::run_command(args, env());
         std::erase(result.output, '\r');
         return result;
     }
+
+    // As typed at a cmd prompt: the bare program name, which cmd resolves to the console
+    // launcher VorselQuibex.com before the windowed .exe. A batch file carries the line, so that
+    // the quotes reach cmd exactly as a user would type them.
+    test::CommandResult run_from_cmd(const std::string& arguments) {
+        const fs::path script = tmp.path() / "typed.cmd";
+        test::write_file(script, "@\"" + path_utf8(program_dir() / "VorselQuibex") + "\" " +
+                                     arguments + " --config \"" + path_utf8(config_file()) +
+                                     "\"\r\n@exit /b %ERRORLEVEL%\r\n");
+        auto result = test::run_command({"cmd.exe", "/c", path_utf8(script)}, env());
+        std::erase(result.output, '\r');
+        return result;
+    }
+
+    static fs::path program_dir() { return platform::executable_path().parent_path(); }
 
     std::optional<test::DevServerPeer> peer;
     test::TempDir tmp;
@@ -88,6 +106,32 @@ TEST_F(ExecutableTest, SignInUploadADroppedFileAndSignOut) {
     EXPECT_EQ(signed_out.exit_code, 0) << signed_out.output;
     EXPECT_FALSE(fs::exists(user_dir() / "token.dpapi"));
     EXPECT_EQ(run({"--upload-now"}).exit_code, 2) << "signed out, nothing can be sent";
+}
+
+}  // namespace
+}  // namespace quibex
+
+namespace quibex {
+namespace {
+
+TEST_F(ExecutableTest, FromCmdTheConsoleLauncherHandsOverArgumentsOutputAndStatus) {
+    ASSERT_TRUE(fs::exists(program_dir() / "VorselQuibex.com"));
+    const auto signed_in = run_from_cmd("--sign-in user@example.invalid");
+    ASSERT_EQ(signed_in.exit_code, 0) << signed_in.output;
+    EXPECT_NE(signed_in.output.find("TOKEN-SAVED\n"), std::string::npos) << signed_in.output;
+
+    const fs::path dropped = upload_root() / "Upload Folders" / "ToVorsel" / "from cmd.pdf";
+    test::write_file(dropped, "%PDF-1.4 from cmd");
+    test::age_file(dropped, 120);
+    const auto uploaded = run_from_cmd("--upload-now");
+    EXPECT_EQ(uploaded.exit_code, 0) << uploaded.output;
+    EXPECT_NE(uploaded.output.find("Upload successful"), std::string::npos) << uploaded.output;
+    EXPECT_EQ(peer->received().size(), 1u);
+
+    EXPECT_EQ(run_from_cmd("--sign-out").exit_code, 0);
+    const auto refused = run_from_cmd("--upload-now");
+    EXPECT_EQ(refused.exit_code, 2) << "the program's own status reaches cmd: " << refused.output;
+    EXPECT_FALSE(refused.output.empty());
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(WindowsPlatformManagerTest, LockTestNeverCreatesAFile) {
     EXPECT_FALSE(fs::exists(gone));
 }
 
-TEST_F(WindowsPlatformManagerTest, ReadOnlyFileCountsAsLocked) {
+TEST_F(WindowsPlatformManagerTest, ReadOnlyFileIsLockedOnlyWhileHeldWithoutReadSharing) {
     const fs::path file = tmp.path() / "readonly.pdf";
     test::write_file(file, "x");
     ASSERT_TRUE(SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
@@ -121,9 +121,14 @@ TEST_F(WindowsPlatformManagerTest, ReadOnlyFileCountsAsLocked) {
         SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
         GTEST_SKIP() << "this file system lets the user write read-only files (Wine run as root)";
     }
-    EXPECT_TRUE(manager.is_file_locked(file));
-    SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Nobody can be writing it: it is ready, not skipped forever.
     EXPECT_FALSE(manager.is_file_locked(file));
+    HANDLE held = CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(manager.is_file_locked(file)) << "held by a program that shares nothing";
+    CloseHandle(held);
+    SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(PlatformFactoryTest, WindowsGetsItsOwnManagers) {

@@ -206,6 +206,17 @@ TEST_F(WindowsTrayTest, IconIsAddedAgainWhenTheTaskbarIsCreatedAgain) {
     EXPECT_TRUE(icon_present(tray.window(), WindowsTrayManager::ICON_ID));
 }
 
+TEST_F(WindowsTrayTest, AnotherProgramClosesTheTrayThroughItsFindableWindow) {
+    tray.create_tray_icon(icon_file("icon_idle.png"), "Vorsel Quibex", {command("Exit")});
+    // The setup program finds the tray by its window class and asks it to close.
+    HWND found = FindWindowW(L"VorselQuibex", nullptr);
+    ASSERT_EQ(found, tray.window());
+    PostMessageW(found, WM_CLOSE, 0, 0);
+    tray.run();  // returns only when the close ended the loop
+    EXPECT_FALSE(icon_present(tray.window(), WindowsTrayManager::ICON_ID));
+    EXPECT_TRUE(ran.empty()) << "no menu action (Exit signs out) runs for it";
+}
+
 // Balloons: on the tray's icon while there is one, else on a short-lived icon of their own.
 TEST(BalloonIcon, WithoutATrayANoticeIconCarriesTheBalloonAndIsRemovedAgain) {
     show_balloon("Vorsel Quibex", "Started without a tray icon");

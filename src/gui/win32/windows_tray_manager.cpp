@@ -116,6 +116,16 @@ LRESULT WindowsTrayManager::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return 0;
     }
+    if (message == WM_CLOSE) {
+        // Another program asks the tray to end: the setup program before it replaces our files,
+        // or a tool closing the user's programs. The tray ends as at a system shutdown: the
+        // session stays signed in and the next start carries on.
+        log::info("Asked to close by another program; stopping without signing out");
+        stopped_ = true;
+        remove_icon();
+        PostQuitMessage(0);
+        return 0;
+    }
     if (message == taskbar_created_ && taskbar_created_ != 0) {
         // Explorer started again (or for the first time after us): its new notification area
         // knows nothing of our icon.

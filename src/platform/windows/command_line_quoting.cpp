@@ -35,4 +35,17 @@ std::wstring command_line(const std::wstring& program, const std::vector<std::ws
     return line;
 }
 
+std::wstring_view arguments_after_program(std::wstring_view command_line) {
+    std::size_t end = 0;
+    if (!command_line.empty() && command_line.front() == L'"') {
+        end = command_line.find(L'"', 1);
+        end = end == std::wstring_view::npos ? command_line.size() : end + 1;
+    } else {
+        end = command_line.find_first_of(L" \t");
+        if (end == std::wstring_view::npos)
+            end = command_line.size();
+    }
+    return command_line.substr(end);
+}
+
 }  // namespace quibex::platform

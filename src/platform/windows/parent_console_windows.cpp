@@ -22,9 +22,10 @@ bool has_stream(DWORD which) {
 void use_parent_console() {
     const bool has_out = has_stream(STD_OUTPUT_HANDLE);
     const bool has_err = has_stream(STD_ERROR_HANDLE);
-    if (has_out && has_err)
-        return;
-    // Fails when the parent has no console (Explorer, the Run key, a service): nothing to do.
+    // Attached even when both streams are given (the console launcher hands over its own): only
+    // a process on the console gets Ctrl-C and the console's close, so that the program can sign
+    // out first as it does on a terminal elsewhere. Fails when the parent has no console
+    // (Explorer, the Run key, a service): nothing to do then.
     if (!AttachConsole(ATTACH_PARENT_PROCESS))
         return;
     if (!has_out && std::freopen("CONOUT$", "w", stdout) != nullptr)

@@ -81,10 +81,23 @@ bool WindowsPlatformManager::is_file_locked(const fs::path& path) const {
     HANDLE h =
         CreateFileW(path.wstring().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED)
         return true;
-    CloseHandle(h);
-    return false;
+    // A read-only file (the attribute, or no write right) refuses the append-open whoever holds
+    // it. Reading while sharing only reading still fails while a writer has it open; any other
+    // refusal leaves the verdict to the caller's read test, which names the file.
+    h = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 fs::path WindowsPlatformManager::get_executable_path() const {

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The setup program in a fresh Wine prefix on a desktop with a tray host, against the Linux
+# devserver: a silent install (files, Start-menu entry, uninstall entry, Run value); the
+# installed console launcher signs in; the installed tray runs; a second silent run upgrades in
+# place while it runs (the tray is closed without signing out, the files are replaced, the tray
+# starts again); the uninstaller removes what the setup put there and keeps the user's data.
+#   setup_wine.sh <Vorsel-Quibex-Setup-vX.Y.Z.exe> <quibex-devserver>
+# QUIBEX_SHOT_DIR=<folder> keeps screenshots.
+set -euo pipefail
+setup=$1
+devserver=$2
+shots=${QUIBEX_SHOT_DIR:-}
+source "$(dirname "$0")/wine_desktop.sh"
+
+work="$desktop_work/setup"
+mkdir -p "$work"
+setup_exit() {
+    local status=$?
+    if [[ $status -ne 0 ]]; then
+        echo "--- tray output"; cat "$work/tray.out" 2>/dev/null || true
+        echo "--- log"; cat "${install_dir:-/nonexistent}"/logs/*.log 2>/dev/null | tail -40 || true
+    fi
+    desktop_cleanup "$status"
+}
+trap setup_exit EXIT
+
+"$devserver" --port 0 --data "$work/server" --auto-approve >"$work/server.out" 2>"$work/server.log" &
+desktop_pids+=($!)
+wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
+url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
+
+start_wine_desktop --tray-host
+winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+install_dir="$(unixpath "$(winvar LOCALAPPDATA)")/Programs/Vorsel Quibex"
+shortcut="$(unixpath "$(winvar APPDATA)")/Microsoft/Windows/Start Menu/Programs/Vorsel Quibex.lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VorselQuibex'
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+# reg_value <key> <name>: the value's data, empty when there is none.
+reg_value() {
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+program_files=(VorselQuibex.exe VorselQuibex.com "Uninstall Vorsel Quibex.exe" core/config.ini
+    core/config_prod.ini resources/locales/en.json resources/locales/nl.json
+    resources/icons/icon_idle.png)
+
+# --- a first, silent install
+wine "$setup" /S || fail "silent install failed"
+for f in "${program_files[@]}"; do
+    [[ -f "$install_dir/$f" ]] || fail "not installed: $f"
+done
+[[ -f "$shortcut" ]] || fail "no Start-menu entry"
+[[ "$(reg_value "$uninstall_key" DisplayVersion)" == 1.1.1 ]] || fail "no uninstall entry with the version"
+[[ "$(reg_value "$uninstall_key" UninstallString)" == *"Uninstall Vorsel Quibex.exe"* ]] ||
+    fail "the uninstall entry names no uninstaller"
+[[ "$(reg_value "$run_key" "Vorsel Quibex")" == *'\VorselQuibex.exe"' ]] ||
+    fail "no Run value: $(reg_value "$run_key" "Vorsel Quibex")"
+
+# --- the installed program: a packaged run keeps its settings, token and logs in its folder
+mkdir -p "$work/drop"
+cat >"$install_dir/user.ini" <<INI
+[DIRECTORIES]
+base_dir = Z:${work//\//\\}\\drop
+
+[SETTINGS]
+upload_url = $url/uploadservicetest
+auth_reprompt_interval = never
+INI
+wine "$install_dir/VorselQuibex.com" --sign-in setup.user@example.org >"$work/signin.out" 2>&1 ||
+    { cat "$work/signin.out"; fail "sign-in through the installed console launcher failed"; }
+grep -q TOKEN-SAVED "$work/signin.out" || { cat "$work/signin.out"; fail "no TOKEN-SAVED"; }
+[[ -f "$install_dir/token.dpapi" ]] || fail "no token in the install folder"
+
+empty_width=$(panel_width)
+wine "$install_dir/VorselQuibex.exe" >"$work/tray.out" 2>&1 &
+tray_pid=$!
+desktop_pids+=("$tray_pid")
+wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "the tray did not start"
+wait_for 30 icon_docked || fail "the icon did not dock"
+shot installed-tray
+
+# --- an upgrade in place while the tray runs; this time without the start with Windows
+rm "$install_dir/core/config.ini"
+wine "$setup" /S /AUTOSTART=0 || fail "silent upgrade failed"
+tray_gone() { ! kill -0 "$tray_pid" 2>/dev/null; }
+wait_for 30 tray_gone || fail "the running tray was not closed"
+grep -q "App stopped" "$work/tray.out" || fail "the tray did not stop cleanly"
+[[ -f "$install_dir/core/config.ini" ]] || fail "the upgrade did not replace the files"
+[[ -z "$(reg_value "$run_key" "Vorsel Quibex")" ]] || fail "/AUTOSTART=0 left the Run value"
+[[ -f "$install_dir/token.dpapi" ]] || fail "the upgrade lost the token"
+! grep -q "/api/sessions/deactivate" "$work/server.log" || fail "the upgrade signed the user out"
+# The tray started again: its window registers with the notification area a second time.
+restarted() { [[ $(cat "$install_dir"/logs/*.log | grep -c "Notification area found\|No taskbar yet") -ge 2 ]]; }
+wait_for 60 restarted || fail "the tray was not started again after the upgrade"
+wait_for 30 icon_docked || fail "the restarted tray's icon did not dock"
+shot upgraded-tray
+
+# --- uninstall: it closes the tray, removes exactly what the setup put there
+wine "$install_dir/Uninstall Vorsel Quibex.exe" /S || fail "the uninstaller failed"
+# The uninstaller runs on from a copy of itself in the temporary folder.
+uninstalled() { [[ ! -e "$install_dir/VorselQuibex.exe" && ! -e "$install_dir/Uninstall Vorsel Quibex.exe" ]]; }
+wait_for 60 uninstalled || fail "the program files are still there"
+for f in "${program_files[@]}" core resources; do
+    [[ ! -e "$install_dir/$f" ]] || fail "left behind: $f"
+done
+[[ ! -e "$shortcut" ]] || fail "the Start-menu entry is still there"
+[[ -z "$(reg_value "$uninstall_key" DisplayVersion)" ]] || fail "the uninstall entry is still there"
+for f in user.ini token.dpapi logs; do
+    [[ -e "$install_dir/$f" ]] || fail "the user's $f was removed"
+done
+echo "windows setup: passed"
