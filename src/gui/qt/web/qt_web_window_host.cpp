@@ -15,6 +15,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -50,6 +51,41 @@ const char* const BRIDGE_SHIM = R"JS(
   connect();
 })();
 )JS";
+
+// The page is laid out for exactly its window: Ctrl with the wheel or a pinch would only
+// break that layout, so the web view never sees them.
+class NoZoomFilter final : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel &&
+            static_cast<QWheelEvent*>(event)->modifiers().testFlag(Qt::ControlModifier)) {
+            return true;
+        }
+        if (event->type() == QEvent::NativeGesture)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The view's input widget is made when the page first renders; the filter follows it.
+class ZoomGuard final : public QObject {
+  public:
+    explicit ZoomGuard(QWebEngineView* view) : QObject(view), filter_(this) {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (child && child->isWidgetType())
+                child->installEventFilter(&filter_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    NoZoomFilter filter_;
+};
 
 void append_chromium_flag(const char* flag) {
     const char* current = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -143,6 +179,7 @@ AuthView& QtWebWindowHost::create_window(const WebWindowSpec& spec, AuthOperatio
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);  // no "Inspect", no "Reload"
     view->setAcceptDrops(false);
+    new ZoomGuard(view);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
