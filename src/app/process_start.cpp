@@ -32,7 +32,7 @@ int run_self_test(const CommandLine& cl, std::ostream& err) {
         return 2;
     }
     try {
-        run_ui_self_test(*cl.self_test_report);
+        run_ui_self_test(utf8_path(*cl.self_test_report));
         return 0;
     } catch (const std::exception& e) {
         err << e.what() << std::endl;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/constants.h"
+#include "common/path_text.h"
 #include "common/py_json.h"
 #include "common/strings.h"
 #include "http/utils.h"
@@ -23,7 +24,7 @@ ToolkitWindowCheck& registered_check() {
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw SelfTestError("Cannot read " + path.string());
+        throw SelfTestError("Cannot read " + path_utf8(path));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
