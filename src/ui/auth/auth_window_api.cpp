@@ -73,16 +73,6 @@ bool AuthWindowApi::wait_watching(long generation, std::chrono::milliseconds dur
     return alive(generation);
 }
 
-bool AuthWindowApi::wait_until_loaded(std::chrono::milliseconds timeout) {
-    const auto deadline = waiter_->now() + timeout;
-    for (auto now = waiter_->now(); now < deadline && !loaded_; now = waiter_->now()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-        waiter_->wait_for(
-            std::min<std::chrono::milliseconds>(left.count() > 0 ? left : 1ms, WAIT_SLICE));
-    }
-    return loaded_;
-}
-
 void AuthWindowApi::send(const std::string& method, std::vector<ojson> args) {
     AuthView* view = view_.load();
     if (!view)

@@ -68,9 +68,6 @@ class AuthWindowApi final : public AuthOperations,
     // The outer size last asked for.
     std::pair<int, int> requested_size() const;
 
-    // Blocks until ready() was called or `timeout` has passed on the waiter's clock.
-    bool wait_until_loaded(std::chrono::milliseconds timeout);
-
   private:
     long next_generation();
     bool alive(long generation) const { return generation_.load() == generation; }

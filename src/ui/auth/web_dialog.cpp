@@ -1,6 +1,5 @@
 #include "ui/auth/web_dialog.h"
 
-#include <condition_variable>
 #include <thread>
 
 #include "http/utils.h"
@@ -58,18 +57,13 @@ std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<Confi
     // The watchdog gives the page LOAD_TIMEOUT_S to call ready; it stops early once the loop
     // has ended, so that a window closed at once does not hold the process for the rest.
     std::atomic<bool> finished{false};
-    std::shared_ptr<Waiter> waiter = services.waiter;
+    static const std::atomic<bool> never{false};
+    const std::shared_ptr<Waiter> waiter =
+        services.waiter ? services.waiter : std::make_shared<InterruptibleWaiter>(never);
     std::thread watchdog([&] {
-        const auto slice = [&] { return finished.load() || api->loaded(); };
-        if (waiter) {
-            const auto deadline = waiter->now() + LOAD_TIMEOUT_S;
-            while (!slice() && waiter->now() < deadline)
-                waiter->wait_for(WAIT_SLICE);
-        } else {
-            const auto deadline = std::chrono::steady_clock::now() + LOAD_TIMEOUT_S;
-            while (!slice() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(WAIT_SLICE);
-        }
+        const auto deadline = waiter->now() + LOAD_TIMEOUT_S;
+        while (!finished && !api->loaded() && waiter->now() < deadline)
+            waiter->wait_for(WAIT_SLICE);
         if (!finished && !api->loaded()) {
             log::warning("Web sign-in page did not load in time; falling back to classic dialog");
             view->destroy();
