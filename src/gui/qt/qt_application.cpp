@@ -16,12 +16,15 @@ bool env_set(const char* name) {
 }  // namespace
 
 std::optional<std::string> ensure_qt_application() {
+    // Whether "offscreen" came from our fallback rather than from the user, who may ask for it.
+    static bool fallback = false;
     if (QApplication::instance() == nullptr) {
         if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("QT_QPA_PLATFORM"))
             return "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         // With "offscreen" as the last choice Qt starts even when the display cannot be
         // opened, and the caller can say so instead of the process ending in Qt.
-        if (!env_set("QT_QPA_PLATFORM"))
+        fallback = !env_set("QT_QPA_PLATFORM");
+        if (fallback)
             ::setenv("QT_QPA_PLATFORM",
                      env_set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen", 1);
         static int argc = 1;
@@ -31,7 +34,7 @@ std::optional<std::string> ensure_qt_application() {
         QApplication::setApplicationName("Vorsel Quibex");
         QApplication::setQuitOnLastWindowClosed(false);
     }
-    if (QGuiApplication::platformName() == "offscreen")
+    if (fallback && QGuiApplication::platformName() == "offscreen")
         return "the display cannot be opened (DISPLAY=" +
                std::string(env_set("DISPLAY") ? std::getenv("DISPLAY") : "") + ")";
     return std::nullopt;
