@@ -118,6 +118,7 @@ TEST_F(ClassicAuthModelTest, WaitingCountsTheLinkDownReportsItsEndAndResendStart
     EXPECT_NE(s.message.find("user@example.org"), std::string::npos);
     EXPECT_EQ(s.countdown, "Link expires in 2:00");
     EXPECT_EQ(button_ids(), (std::vector<std::string>{"resend*", "change", "cancel"}));
+    EXPECT_TRUE(model.screen().buttons[1].link);
 
     window_now += 75s + 500ms;
     model.tick();
@@ -129,7 +130,9 @@ TEST_F(ClassicAuthModelTest, WaitingCountsTheLinkDownReportsItsEndAndResendStart
     EXPECT_TRUE(s.countdown.empty());
     EXPECT_EQ(s.error, "The link has expired. Request a new one.");
 
-    model.press_return();  // Return on the waiting screen asks for a new link
+    model.press_return();
+    EXPECT_EQ(server.activations().size(), 1u) << "Return alone never voids the link on its way";
+    model.press("resend");
     s = model.screen();
     EXPECT_EQ(server.activations().size(), 2u);
     EXPECT_EQ(s.countdown, "Link expires in 2:00");

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -46,6 +47,7 @@ class ClassicAuthWidget final : public QWidget {
   public:
     explicit ClassicAuthWidget(ClassicAuthModel& model) : model_(model) {
         setFixedSize(ClassicAuthModel::WIDTH, ClassicAuthModel::HEIGHT);
+        setFocusPolicy(Qt::StrongFocus);
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, rgb(dark_theme::WINDOW_BACKGROUND));
@@ -81,6 +83,9 @@ class ClassicAuthWidget final : public QWidget {
         layout->addSpacing(10);
 
         message_ = new QLabel(this);
+        QFont message_font = font();
+        message_font.setPointSizeF(font().pointSizeF() + 1);
+        message_->setFont(message_font);
         message_->setWordWrap(true);
         message_->setTextFormat(Qt::PlainText);
         message_->setStyleSheet(
@@ -89,7 +94,8 @@ class ClassicAuthWidget final : public QWidget {
         layout->addSpacing(18);
 
         field_label_ = new QLabel(this);
-        field_label_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        field_label_->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 600;").arg(css(dark_theme::TEXT)));
         layout->addWidget(field_label_);
         layout->addSpacing(6);
         field_ = new QLineEdit(this);
@@ -120,6 +126,9 @@ class ClassicAuthWidget final : public QWidget {
         error_->setStyleSheet(
             QStringLiteral("color: %1;").arg(css(dark_theme::WARNING_TITLE_TEXT)));
         layout->addWidget(error_);
+        links_ = new QHBoxLayout();
+        links_->setContentsMargins(0, 6, 0, 0);
+        layout->addLayout(links_);
         layout->addStretch();
 
         buttons_ = new QHBoxLayout();
@@ -169,8 +178,11 @@ class ClassicAuthWidget final : public QWidget {
                 field_->setText(qs(s.address));
                 field_->setFocus();
                 field_->selectAll();
-            } else if (primary_ != nullptr) {
+            } else if (primary_ != nullptr && s.name != "waiting") {
                 primary_->setFocus();
+            } else {
+                // Keys reach the window; Tab leads to the buttons.
+                setFocus();
             }
         }
     }
@@ -191,7 +203,7 @@ class ClassicAuthWidget final : public QWidget {
     }
 
     void on_return() {
-        auto* focused = qobject_cast<RoundedButton*>(QApplication::focusWidget());
+        auto* focused = dynamic_cast<QAbstractButton*>(QApplication::focusWidget());
         if (focused != nullptr && focused->window() == this) {
             focused->click();
             return;
@@ -204,36 +216,62 @@ class ClassicAuthWidget final : public QWidget {
         for (const auto& b : s.buttons)
             ids.push_back(b.id);
         if (new_screen || ids != button_ids_) {
-            while (QLayoutItem* item = buttons_->takeAt(0)) {
-                delete item->widget();
-                delete item;
+            for (QBoxLayout* row : {buttons_, links_}) {
+                while (QLayoutItem* item = row->takeAt(0)) {
+                    delete item->widget();
+                    delete item;
+                }
             }
             buttons_->addStretch();
-            button_widgets_.clear();
+            button_widgets_.assign(s.buttons.size(), nullptr);
             primary_ = nullptr;
-            // Secondary buttons first, the primary one last at the right edge.
-            std::vector<ClassicAuthScreen::Button> ordered(s.buttons.rbegin(), s.buttons.rend());
-            for (const auto& b : ordered) {
-                auto* button = new RoundedButton(
-                    qs(b.label), rgb(b.primary ? dark_theme::ACCENT : dark_theme::LATER), this);
+            // Links below the text; buttons at the bottom right, the primary one last.
+            for (std::size_t i = 0; i < s.buttons.size(); ++i) {
+                const auto& b = s.buttons[i];
+                QAbstractButton* button = nullptr;
+                if (b.link) {
+                    auto* link = new QPushButton(qs(b.label), this);
+                    link->setFlat(true);
+                    link->setCursor(Qt::PointingHandCursor);
+                    link->setStyleSheet(
+                        QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 0; "
+                                       "text-align: left; font-weight: 600; }"
+                                       "QPushButton:focus { text-decoration: underline; }"
+                                       "QPushButton:disabled { color: %2; }")
+                            .arg(css(dark_theme::ACCENT), css(dark_theme::DISABLED_TEXT)));
+                    links_->addWidget(link);
+                    button = link;
+                } else {
+                    auto* rounded = new RoundedButton(
+                        qs(b.label), rgb(b.primary ? dark_theme::ACCENT : dark_theme::LATER), this);
+                    if (b.primary)
+                        primary_ = rounded;
+                    button = rounded;
+                }
                 const std::string id = b.id;
                 connect(button, &QAbstractButton::clicked, this,
                         [this, id] { model_.press(id, field_->text().toStdString()); });
-                buttons_->addWidget(button);
-                button_widgets_.push_back(button);
-                if (b.primary)
-                    primary_ = button;
+                button_widgets_[i] = button;
             }
+            links_->addStretch();
+            // Secondary buttons first, so that the primary one ends the row at the right.
+            for (std::size_t i = s.buttons.size(); i-- > 0;)
+                if (!s.buttons[i].link && !s.buttons[i].primary)
+                    buttons_->addWidget(button_widgets_[i]);
+            if (primary_ != nullptr)
+                buttons_->addWidget(primary_);
             button_ids_ = ids;
         }
         for (std::size_t i = 0; i < s.buttons.size(); ++i) {
-            RoundedButton* button = button_widgets_[s.buttons.size() - 1 - i];
+            QAbstractButton* button = button_widgets_[i];
             const bool was_enabled = button->isEnabled();
             button->setText(qs(s.buttons[i].label));
             button->setEnabled(s.buttons[i].enabled);
-            button->setFixedSize(button->sizeHint());
+            if (auto* rounded = dynamic_cast<RoundedButton*>(button))
+                rounded->setFixedSize(rounded->sizeHint());
             // Enabling a button gives it the focus, as in the update window.
-            if (!was_enabled && s.buttons[i].enabled && !s.address_field)
+            if (!was_enabled && s.buttons[i].enabled && !s.address_field && s.buttons[i].primary &&
+                s.name != "waiting")
                 button->setFocus();
         }
     }
@@ -252,7 +290,8 @@ class ClassicAuthWidget final : public QWidget {
     QLabel* status_ = nullptr;
     QLabel* error_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
-    std::vector<RoundedButton*> button_widgets_;
+    QHBoxLayout* links_ = nullptr;
+    std::vector<QAbstractButton*> button_widgets_;
     RoundedButton* primary_ = nullptr;
     std::vector<std::string> button_ids_;
     std::string screen_;

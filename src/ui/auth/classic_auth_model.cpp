@@ -80,14 +80,14 @@ void ClassicAuthModel::call(const std::string& method, const std::vector<ordered
             address_ = arg_text(args, 0);
             const int lifetime = args.size() > 1 && args[1].is_number_integer()
                                      ? args[1].get<int>()
-                                     : static_cast<int>(LINK_LIFETIME_S.count());
+                                     : static_cast<int>(auth_window::LINK_LIFETIME_S.count());
             link_deadline_ = now + std::chrono::seconds(lifetime);
             expired_ = false;
             busy_ = false;
             status_ = text("status_waiting", "Waiting for you to open the link...");
             error_.clear();
         } else if (method == "linkResent") {
-            link_deadline_ = now + LINK_LIFETIME_S;
+            link_deadline_ = now + auth_window::LINK_LIFETIME_S;
             expired_ = false;
             busy_ = false;
             status_ = text("link_resent", "A new link is on its way.");
@@ -172,7 +172,7 @@ ClassicAuthScreen ClassicAuthModel::describe() const {
             Button{"resend",
                    busy_ ? text("sending", "Sending...") : text("resend", "Send a new link"), true,
                    !busy_},
-            Button{"change", text("change_email", "Use another address"), false, !busy_},
+            Button{"change", text("change_email", "Use another address"), false, !busy_, true},
             Button{"cancel", text("cancel", "Cancel"), false, true}};
     } else if (screen_ == "success") {
         s.title = text("success_title", "You are signed in");
@@ -284,7 +284,11 @@ void ClassicAuthModel::press(const std::string& button, const std::string& typed
 }
 
 void ClassicAuthModel::press_return(const std::string& typed_address) {
-    for (const auto& b : screen().buttons) {
+    const ClassicAuthScreen now = screen();
+    // While the link waits, a new one would void it: only a deliberate press asks for one.
+    if (now.name == "waiting")
+        return;
+    for (const auto& b : now.buttons) {
         if (b.primary) {
             press(b.id, typed_address);
             return;

@@ -21,6 +21,7 @@ struct ClassicAuthScreen {
         std::string label;
         bool primary = false;  // drawn in the accent colour; Return acts on it
         bool enabled = true;
+        bool link = false;  // a lesser action, drawn as a text link rather than a button
     };
     std::string name;  // "email", "waiting", "success", "signout", "signedout"; "" before init
     std::string title;
@@ -62,7 +63,8 @@ class ClassicAuthModel final : public AuthView {
     // The window's title: the product name from the page strings.
     std::string window_title() const;
 
-    // Input from the window. `press` takes a button id; Return acts on the primary button.
+    // Input from the window. `press` takes a button id; Return acts on the primary button,
+    // except while waiting for the link (a new link would void the one on its way).
     void press(const std::string& button, const std::string& typed_address = "");
     void press_return(const std::string& typed_address = "");
     void press_escape();
