@@ -3,16 +3,18 @@
 # that does not approve by itself: --auth-mode shows the page, the address is typed, the
 # activation is approved through the control API, the success screen shows, "TOKEN-SAVED" is
 # printed, the process ends with 0 and the token is stored; then --signout-mode signs out
-# with Return and clears it.
-#   auth_window_e2e.sh <vorsel-quibex> <quibex-devserver> [<web window module>]
-# Exits 77 (skipped) when the web window module was not built.
+# with Return and clears it. With "classic" the same round runs in the classic window
+# (QUIBEX_CLASSIC_DIALOGS=1), which needs no web engine.
+#   auth_window_e2e.sh <vorsel-quibex> <quibex-devserver> [<web window module>] [classic]
+# Exits 77 (skipped) when the web window module was not built (web round only).
 # QUIBEX_SHOT_DIR=<folder> keeps screenshots of every window state there for a look.
 set -euo pipefail
 exe=$1
 devserver=$2
 module=${3:-}
+classic=${4:-}
 shots=${QUIBEX_SHOT_DIR:-}
-if [[ -z "$module" || ! -f "$module" ]]; then
+if [[ -z "$classic" && ( -z "$module" || ! -f "$module" ) ]]; then
     echo "the web window module is not built here: skipped"
     exit 77
 fi
@@ -40,6 +42,13 @@ trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/xdg" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" QUIBEX_TOKEN_STORE=file
 unset QUIBEX_CLASSIC_DIALOGS QTWEBENGINE_CHROMIUM_FLAGS
+# What tells the two windows apart: title and content size.
+if [[ -n "$classic" ]]; then
+    export QUIBEX_CLASSIC_DIALOGS=1
+    signin_title="Vorsel Quibex - Sign in" signout_title="Vorsel Quibex - Sign out" size=460x380
+else
+    signin_title="Vorsel Quibex" signout_title="Vorsel Quibex" size=440x580
+fi
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/core" "$work/server"
 chmod 700 "$XDG_RUNTIME_DIR"
 client=("$exe" --config "$work/core/config.ini")
@@ -69,14 +78,15 @@ pids+=("$(sed -n 2p <<<"$bus")")
 
 # The packaging self-test on this display: the report's exact bytes, with and without the
 # support switch that turns the web window off.
-for classic in "" on; do
-    QUIBEX_CLASSIC_DIALOGS=$classic "$exe" --self-test-ui "$work/report.json" >"$work/selftest.out" 2>&1 ||
+for switch in "" on; do
+    [[ -n "$classic" && -z "$switch" ]] && continue
+    QUIBEX_CLASSIC_DIALOGS=$switch "$exe" --self-test-ui "$work/report.json" >"$work/selftest.out" 2>&1 ||
         fail "self-test failed: $(cat "$work/selftest.out")"
     web=true
-    [[ -n "$classic" ]] && web=false
+    [[ -n "$switch" ]] && web=false
     printf '{\n  "ok": true,\n  "version": "1.1.1",\n  "tk": true,\n  "auth_html": true,\n  "webview2": %s\n}' \
         "$web" >"$work/expected.json"
-    cmp "$work/report.json" "$work/expected.json" || fail "self-test report (classic=$classic): $(cat "$work/report.json")"
+    cmp "$work/report.json" "$work/expected.json" || fail "self-test report (switch=$switch): $(cat "$work/report.json")"
 done
 [[ ! -e "$XDG_CONFIG_HOME/Vorsel Quibex" ]] || fail "the self-test touched the user configuration"
 
@@ -94,9 +104,9 @@ auth_pid=$!
 pids+=("$auth_pid")
 wait_for 30 has_window "$auth_pid" || fail "the sign-in window did not appear"
 win=$(window_of "$auth_pid")
-[[ "$(xdotool getwindowname "$win")" == "Vorsel Quibex" ]] || fail "window title: $(xdotool getwindowname "$win")"
+[[ "$(xdotool getwindowname "$win")" == "$signin_title" ]] || fail "window title: $(xdotool getwindowname "$win")"
 eval "$(xdotool getwindowgeometry --shell "$win")"
-[[ $WIDTH -eq 440 && $HEIGHT -eq 580 ]] || fail "window size ${WIDTH}x${HEIGHT}"
+[[ "${WIDTH}x${HEIGHT}" == "$size" ]] || fail "window size ${WIDTH}x${HEIGHT}, not $size"
 # The page takes a moment to load; the address field has the focus once it shows. Typing is
 # repeated (after clearing the field) until the service has seen the request.
 for attempt in 1 2 3 4 5 6; do
@@ -134,6 +144,7 @@ signout_pid=$!
 pids+=("$signout_pid")
 wait_for 30 has_window "$signout_pid" || fail "the sign-out window did not appear"
 win=$(window_of "$signout_pid")
+[[ "$(xdotool getwindowname "$win")" == "$signout_title" ]] || fail "window title: $(xdotool getwindowname "$win")"
 deactivated() { grep -q "sessions/deactivate" "$work/server.log"; }
 for attempt in 1 2 3 4 5 6; do
     sleep 1
