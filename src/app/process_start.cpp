@@ -1,5 +1,6 @@
 #include "app/process_start.h"
 
+#include "app/auth_window_process.h"
 #include "app/command_line.h"
 #include "app/single_instance.h"
 #include "app/terminal_auth.h"
@@ -10,9 +11,11 @@
 #include "common/process_args.h"
 #include "config/config_fact.h"
 #include "logging/log.h"
+#include "ui/ui_self_test.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 namespace quibex {
 
@@ -21,6 +24,30 @@ namespace {
 int not_available(std::ostream& err, const std::string& what) {
     err << what << " is not available in this build yet.\n";
     return 3;
+}
+
+int run_self_test(const CommandLine& cl, std::ostream& err) {
+    if (!cl.self_test_report) {
+        err << "Usage: --self-test-ui <report file>: the path of the report is missing.\n";
+        return 2;
+    }
+    try {
+        run_ui_self_test(utf8_path(*cl.self_test_report));
+        return 0;
+    } catch (const std::exception& e) {
+        err << e.what() << std::endl;
+        return 1;
+    }
+}
+
+// A window process may leave a request thread behind and a web engine that does not like being
+// torn down: it ends here, at once, once its outcome is on disk.
+[[noreturn]] int end_window_process(int status, std::ostream& out) {
+    run_exit_hooks();
+    log::logger().flush();
+    out.flush();
+    std::cout.flush();
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -98,11 +125,10 @@ int run_process(const std::vector<std::string>& args, std::ostream& out, std::os
     try {
         switch (cl.mode) {
             case RunMode::SelfTestUi:
-                return not_available(err, "The UI self-test (--self-test-ui)");
+                return run_self_test(cl, err);
             case RunMode::AuthDialog:
-                out << "Running in auth-mode (dialog only)\n";
-                return not_available(err,
-                                     "The sign-in window (--auth-mode); use --sign-in <email>");
+                out << "Running in auth-mode (dialog only)" << std::endl;
+                return end_window_process(run_auth_window_process("signin", cl, out, err), out);
             case RunMode::UpdateDialog:
                 if (!cl.info_file) {
                     out << "Error: --info-file parameter required\n";
@@ -111,8 +137,8 @@ int run_process(const std::vector<std::string>& args, std::ostream& out, std::os
                 out << "Running in update-mode (dialog only)\n";
                 return not_available(err, "The update window (--update-mode)");
             case RunMode::SignoutDialog:
-                out << "Running in signout-mode (dialog only)\n";
-                return not_available(err, "The sign-out window (--signout-mode); use --sign-out");
+                out << "Running in signout-mode (dialog only)" << std::endl;
+                return end_window_process(run_auth_window_process("signout", cl, out, err), out);
             case RunMode::SignIn:
                 return run_terminal_sign_in(cl, out, err);
             case RunMode::SignOut:

@@ -51,6 +51,22 @@ TEST_F(ProcessStartTest, AuthModeWinsOverUpdateMode) {
     EXPECT_EQ(result.output.find("update-mode"), std::string::npos);
 }
 
+TEST_F(ProcessStartTest, SelfTestWithoutReportPathOrDisplayFailsClearlyWithoutTouchingAnything) {
+    auto no_path = run({"--self-test-ui"});
+    EXPECT_EQ(no_path.exit_code, 2);
+    EXPECT_NE(no_path.output.find("Usage: --self-test-ui <report file>"), std::string::npos)
+        << no_path.output;
+#ifndef _WIN32
+    // No display in this environment: the toolkit check fails and no report is written.
+    const fs::path report = tmp.path() / "report.json";
+    auto no_display = run({"--self-test-ui", report.string()});
+    EXPECT_NE(no_display.exit_code, 0);
+    EXPECT_NE(no_display.output.find("no display"), std::string::npos) << no_display.output;
+    EXPECT_FALSE(fs::exists(report));
+#endif
+    EXPECT_FALSE(fs::exists(user_dir())) << "the self-test reads no user settings";
+}
+
 TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstanceRuns) {
     // No display here (and none in the environment the test gives): the tray run says what is
     // missing and fails, after the user file was made and with the lock released.

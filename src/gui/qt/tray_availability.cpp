@@ -4,41 +4,16 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
-#include <cstdlib>
 #include <thread>
 
+#include "gui/qt/qt_application.h"
 #include "logging/log.h"
 
 namespace quibex {
 
-namespace {
-
-bool env_set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
 std::optional<std::string> check_tray_availability(std::chrono::milliseconds wait) {
-    if (QApplication::instance() == nullptr) {
-        if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
-            return "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-        // Qt ends the process when its platform cannot connect; with "offscreen" as the last
-        // choice it starts anyway and we can tell the user what is missing instead.
-        if (!env_set("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM",
-                     env_set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen", 1);
-        static int argc = 1;
-        static char name[] = "vorsel-quibex";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        QApplication::setApplicationName("Vorsel Quibex");
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    if (QGuiApplication::platformName() == "offscreen")
-        return "the display cannot be opened (DISPLAY=" +
-               std::string(env_set("DISPLAY") ? std::getenv("DISPLAY") : "") + ")";
+    if (auto problem = ensure_qt_application())
+        return problem;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     bool logged = false;
     while (!QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -1,6 +1,8 @@
 #include "app/tray_provider.h"
 #include "gui/register_gui.h"
+#include "gui/win32/toolkit_window_check.h"
 #include "gui/win32/windows_tray_manager.h"
+#include "ui/ui_self_test.h"
 
 namespace quibex {
 
@@ -11,6 +13,7 @@ void register_gui() {
     provider.check = []() -> std::optional<std::string> { return std::nullopt; };
     provider.create = [] { return std::make_unique<WindowsTrayManager>(); };
     set_tray_provider(std::move(provider));
+    set_toolkit_window_check(win32_toolkit_window_check);
 }
 
 }  // namespace quibex
