@@ -21,6 +21,28 @@ execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/linux/vorsel-q
                 OUTPUT_FILE ${quibex_manual})
 install(FILES ${quibex_manual} DESTINATION share/man/man1)
 
+# The web sign-in window's module comes as a package of its own, with its own documentation:
+# it alone depends on Qt WebEngine, which the program only recommends.
+if(TARGET quibex-web-window)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/copyright ${quibex_changelog}
+            DESTINATION share/doc/vorsel-quibex-web-signin COMPONENT web)
+    set(CPACK_COMPONENTS_ALL app web)
+else()
+    set(CPACK_COMPONENTS_ALL app)
+endif()
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_APP_PACKAGE_NAME vorsel-quibex)
+set(CPACK_DEBIAN_APP_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS vorsel-quibex-web-signin)
+set(CPACK_DEBIAN_WEB_PACKAGE_NAME vorsel-quibex-web-signin)
+set(CPACK_DEBIAN_WEB_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_WEB_PACKAGE_DEPENDS "vorsel-quibex (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_WEB_DESCRIPTION
+    "web sign-in window for Vorsel Quibex\n"
+    "The sign-in and sign-out windows of Vorsel Quibex as a web page (Qt WebEngine).\n"
+    "Without this package the program shows its classic windows instead.")
+string(REPLACE ";" "" CPACK_DEBIAN_WEB_DESCRIPTION "${CPACK_DEBIAN_WEB_DESCRIPTION}")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorsel-quibex)
 set(CPACK_PACKAGE_VENDOR "Vorsel Quibex developers")
@@ -40,5 +62,6 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "batches, keeps a backup of what was delivered and retries what failed.\n"
     "It runs in the notification area and starts with the desktop session.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_APP_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
