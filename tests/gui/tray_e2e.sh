@@ -16,7 +16,7 @@ start_service_and_sign_in
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "${client[@]}" >"$work/nodisplay.out" 2>&1 || status=$?
 [[ $status -eq 2 ]] || fail "no display: status $status"
-grep -q "no graphical display" "$work/nodisplay.out" || fail "no display: no hint"
+grep -q "no display (neither DISPLAY nor WAYLAND_DISPLAY" "$work/nodisplay.out" || fail "no display: no hint"
 grep -q -- "--headless" "$work/nodisplay.out" || fail "no display: no pointer to --headless"
 [[ -z "$(find "$work" -name 'VorselQuibex.lock')" ]] || fail "no display: lock file left behind"
 

@@ -20,7 +20,7 @@ std::optional<std::string> ensure_qt_application() {
     static bool fallback = false;
     if (QApplication::instance() == nullptr) {
         if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("QT_QPA_PLATFORM"))
-            return "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         // With "offscreen" as the last choice Qt starts even when the display cannot be
         // opened, and the caller can say so instead of the process ending in Qt.
         fallback = !env_set("QT_QPA_PLATFORM");
