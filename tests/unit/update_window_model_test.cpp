@@ -90,17 +90,15 @@ TEST(UpdateWindowLayout, SectionsFitWithMarginsAndNotesTakeTheSpareHeight) {
             EXPECT_EQ(l.status_box.height, 90);
             EXPECT_EQ(l.warning_box.has_value(), critical);
             EXPECT_EQ(l.notes_box.has_value(), notes);
-            EXPECT_EQ(l.buttons.front().rect.y, l.status_box.bottom() + 5 + 15);
-            const int bottom = l.buttons.front().rect.bottom() + 25;
+            EXPECT_GE(l.buttons.front().rect.y, l.status_box.bottom() + 5 + 15);
+            EXPECT_EQ(l.buttons.front().rect.bottom() + 25, l.height);
             if (notes) {
                 // The notes box grows until the button row ends 25 px above the bottom.
                 EXPECT_GE(l.notes_box->height, 120);
-                EXPECT_EQ(bottom, l.height);
+                EXPECT_EQ(l.buttons.front().rect.y, l.status_box.bottom() + 5 + 15);
                 EXPECT_EQ(l.notes_text.x, l.notes_box->x + 15);
                 EXPECT_EQ(l.notes_text.y, l.notes_box->y + 12);
                 EXPECT_EQ(l.notes_text.bottom(), l.notes_box->bottom() - 12);
-            } else {
-                EXPECT_LE(bottom, l.height);
             }
             if (critical) {
                 EXPECT_EQ(l.warning_box->y, l.version_box.bottom() + 5 + 10);

@@ -81,6 +81,9 @@ UpdateWindowLayout layout_update_window(bool critical, bool has_notes,
     y = l.status_box.bottom() + BOX_GAP_BELOW;
 
     y += 15;
+    // The button row keeps its 25 px to the bottom edge; without notes to take it, the spare
+    // height of the minimum window size lies above the row.
+    y = std::max(y, l.height - MARGIN - ROUNDED_BUTTON_HEIGHT);
     std::vector<std::pair<UpdateButton, double>> row{
         {UpdateButton::download, rounded_button_width(labels.download)},
         {UpdateButton::install, rounded_button_width(labels.install)}};

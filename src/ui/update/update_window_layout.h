@@ -40,8 +40,9 @@ struct UpdateButtonSlot {
     LayoutRect rect;
 };
 
-// Where everything sits in the client area, top to bottom with 25 px side margins. Without
-// release notes the spare height stays below the buttons; with notes the notes box takes it.
+// Where everything sits in the client area, top to bottom with 25 px side margins; the button
+// row ends 25 px above the bottom. With release notes the notes box takes the spare height,
+// without them it lies between the status box and the buttons.
 struct UpdateWindowLayout {
     int width = UPDATE_WINDOW_WIDTH;
     int height = 0;
