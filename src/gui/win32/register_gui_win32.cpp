@@ -1,5 +1,6 @@
 #include "app/tray_provider.h"
 #include "gui/register_gui.h"
+#include "gui/win32/update_window_win32.h"
 #include "gui/win32/windows_tray_manager.h"
 
 namespace quibex {
@@ -11,6 +12,7 @@ void register_gui() {
     provider.check = []() -> std::optional<std::string> { return std::nullopt; };
     provider.create = [] { return std::make_unique<WindowsTrayManager>(); };
     set_tray_provider(std::move(provider));
+    set_update_window_provider(win32_update_window_provider());
 }
 
 }  // namespace quibex
