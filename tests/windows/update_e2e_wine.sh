@@ -7,6 +7,7 @@
 #   2. A child started by hand whose signature check refuses at install time shows
 #      "Installation Error", starts nothing, and ends with status 0 when closed.
 #   3. A 63-digit checksum fails the download; both buttons work again.
+#   4. A download cut short fails; a second try verifies, and only its file remains.
 #   update_e2e_wine.sh <vorsel-quibex-e2e.exe> <quibex-devserver> <powershell-stand-in.exe>
 #                      <quibex-test-installer.exe>
 # QUIBEX_SHOT_DIR=<folder> keeps screenshots of the windows there.
@@ -175,6 +176,11 @@ child_ended 0
 echo "$trusted" >"$work/answer.json"
 
 # --- 3. A checksum one digit short -------------------------------------------------------------
+# The verified installers of 1 and 2 stay where they were downloaded; a refused download
+# leaves nothing at all.
+downloads() { find "$WINEPREFIX/drive_c" -path '*Temp*' -type f -newer "$work/release/Latest_Versions.txt" \
+    ! -name '*.log' ! -name 'quibex_update_*' 2>/dev/null | sort; }
+before=$(downloads)
 short=$(printf '%063d' 0)
 run_child short "{\"version\": \"1.2.0\", \"downloadUrl\": \"$installer_url\", \"checksum\": \"$short\"}"
 xdotool key Return
@@ -189,6 +195,28 @@ wait_for 60 logged_times "Update window status: Unable to download and verify th
 # Later closes the window.
 xdotool key Return
 child_ended 0
-[[ -z "$(find "$WINEPREFIX" -name 'Vorsel-Quibex-Setup-v1.2.0.exe*' 2>/dev/null)" ]] ||
-    fail "a refused download left a file behind"
+[[ "$(downloads)" == "$before" ]] || fail "a refused download left a file behind: $(downloads)"
+
+# --- 4. A download cut short, then a second try ------------------------------------------------
+curl -fsS --cacert "$work/ca/ca.pem" -X POST "${release_url/localhost/127.0.0.1}/__control/script" \
+    -H 'Content-Type: application/json' \
+    -d '{"endpoint": "installer", "responses": [{"reset_after_bytes": 102400}]}' >/dev/null ||
+    fail "the release host did not take the script"
+before=$(downloads)
+run_child cut "{\"version\": \"1.2.0\", \"downloadUrl\": \"$installer_url\"}"
+xdotool key Return
+wait_for 60 logged_times "Update window status: Unable to download and verify the update" 3 ||
+    fail "the cut download did not fail"
+xdotool key shift+Tab Return
+wait_for 60 logged_times "Update window status: Download verified - ready to install" 3 ||
+    fail "the second try did not verify"
+sleep 1
+shot update-second-try
+focus "Software Update"
+xdotool key alt+F4
+child_ended 0
+# Only the verified installer is new; the cut one left nothing.
+new=$(comm -13 <(echo "$before") <(downloads))
+[[ "$(echo "$new" | grep -c .)" -eq 1 && "$new" == */Vorsel-Quibex-Setup-v1.2.0.exe ]] ||
+    fail "the cut download left something behind: $new"
 echo "windows update_e2e: passed"

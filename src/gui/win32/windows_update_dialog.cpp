@@ -234,8 +234,14 @@ void WindowsUpdateDialog::create_controls() {
             WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
             text.x, text.y, right - text.x, text.height, window_, nullptr,
             GetModuleHandleW(nullptr), nullptr);
-        if (notes_ != nullptr)
-            SendMessageW(notes_, WM_SETFONT, reinterpret_cast<WPARAM>(notes_font_.get()), FALSE);
+        if (notes_ != nullptr) {
+            SendMessageW(notes_, WM_SETFONT, reinterpret_cast<WPARAM>(notes_font_.get()), TRUE);
+            // The system draws the scroll bar in its own light colours: shown only when the
+            // notes need it, so that short notes sit in a plain dark box.
+            const auto lines = SendMessageW(notes_, EM_GETLINECOUNT, 0, 0);
+            if (lines * line_height(notes_font_.get()) <= text.height)
+                ShowScrollBar(notes_, SB_VERT, FALSE);
+        }
     }
 }
 
