@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -190,6 +192,38 @@ TEST(UpdateInfoRecord, FieldsWithTheirFallbacksAndWrongTypes) {
     EXPECT_EQ(
         update_info_keys(nlohmann::ordered_json::parse(R"({"version": "1", "downloadUrl": "u"})")),
         "['version', 'downloadUrl']");
+}
+
+}  // namespace
+}  // namespace quibex
+
+namespace quibex {
+namespace {
+
+// Every shipped translation keeps the button row between the side margins.
+TEST(UpdateWindowLayout, ButtonRowOfEveryLocaleFitsTheWindow) {
+    const std::filesystem::path dir =
+        std::filesystem::path(QUIBEX_SOURCE_DIR_FOR_TESTS) / "resources" / "locales";
+    int locales = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        ++locales;
+        std::ifstream in(entry.path());
+        const json table = json::parse(in);
+        const auto text = [&](const char* key, const char* fallback) {
+            return table.value(key, std::string(fallback));
+        };
+        const UpdateButtonLabels labels{text("download_update", "Download Update"),
+                                        text("install_restart", "Install & Restart"),
+                                        text("later", "Later")};
+        for (const bool critical : {false, true}) {
+            const auto layout = layout_update_window(critical, false, labels);
+            EXPECT_GE(layout.buttons.front().rect.x, 25) << entry.path().filename();
+            EXPECT_LE(layout.buttons.back().rect.right(), 540 - 25) << entry.path().filename();
+        }
+    }
+    EXPECT_GE(locales, 2);
 }
 
 }  // namespace
