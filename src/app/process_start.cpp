@@ -38,8 +38,9 @@ int run_update_window(const std::filesystem::path& info_file, std::ostream& out,
     try {
         return provider.run_window_process({"--info-file", path_utf8(info_file)}, out);
     } catch (const UpdateUsageError& e) {
-        err << "usage: VorselQuibex --update-mode --info-file INFO_FILE\nerror: " << e.what()
-            << "\n";
+        err << "usage: VorselQuibex --update-mode --info-file INFO_FILE\n"
+               "  --info-file INFO_FILE  Path to update info JSON\nerror: "
+            << e.what() << "\n";
         return 2;
     } catch (const std::exception& e) {
         out << "Update dialog execution failed: " << e.what() << std::endl;
