@@ -7,17 +7,17 @@
 
 namespace quibex {
 
-FontHandle make_look_font(const dark_theme::FontSpec& spec) {
+FontHandle make_look_font(const dark_theme::FontStyle& style) {
     HDC screen = GetDC(nullptr);
     const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
     LOGFONTW font{};
-    font.lfHeight = -MulDiv(spec.points, dpi, 72);
-    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    font.lfHeight = -MulDiv(style.points, dpi, 72);
+    font.lfWeight = style.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
-    const std::wstring face = platform::widen(spec.face);
+    const std::wstring face = platform::widen(style.face);
     face.copy(font.lfFaceName, std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
     return FontHandle(CreateFontIndirectW(&font));
 }

@@ -26,7 +26,7 @@ using BrushHandle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectDele
 
 // The font at the display's resolution (points, as the look gives them). A face the system
 // lacks is replaced by GDI's closest match, as any toolkit does.
-FontHandle make_look_font(const dark_theme::FontSpec& spec);
+FontHandle make_look_font(const dark_theme::FontStyle& style);
 
 BrushHandle make_brush(std::uint32_t rgb);
 
