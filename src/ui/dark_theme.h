@@ -25,20 +25,20 @@ inline constexpr int BOX_RADIUS = 12;
 inline constexpr int BUTTON_RADIUS = 14;
 
 // A font as the look asks for it: the face, the size in points and the weight.
-struct FontSpec {
+struct FontStyle {
     std::string_view face;
     int points;
     bool bold;
 };
 
 inline constexpr std::string_view LABEL_FACE = "Helvetica Neue";
-inline constexpr FontSpec TITLE_FONT{LABEL_FACE, 16, true};
-inline constexpr FontSpec HEADING_FONT{LABEL_FACE, 12, true};
-inline constexpr FontSpec VERSION_FONT{LABEL_FACE, 10, false};
-inline constexpr FontSpec WARNING_TITLE_FONT{LABEL_FACE, 11, true};
-inline constexpr FontSpec WARNING_TEXT_FONT{LABEL_FACE, 10, false};
-inline constexpr FontSpec NOTES_FONT{LABEL_FACE, 10, false};
-inline constexpr FontSpec STATUS_FONT{LABEL_FACE, 11, false};
-inline constexpr FontSpec BUTTON_FONT{"Arial", 10, true};
+inline constexpr FontStyle TITLE_FONT{LABEL_FACE, 16, true};
+inline constexpr FontStyle HEADING_FONT{LABEL_FACE, 12, true};
+inline constexpr FontStyle VERSION_FONT{LABEL_FACE, 10, false};
+inline constexpr FontStyle WARNING_TITLE_FONT{LABEL_FACE, 11, true};
+inline constexpr FontStyle WARNING_TEXT_FONT{LABEL_FACE, 10, false};
+inline constexpr FontStyle NOTES_FONT{LABEL_FACE, 10, false};
+inline constexpr FontStyle STATUS_FONT{LABEL_FACE, 11, false};
+inline constexpr FontStyle BUTTON_FONT{"Arial", 10, true};
 
 }  // namespace quibex::dark_theme
