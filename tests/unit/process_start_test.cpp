@@ -109,12 +109,19 @@ TEST_F(ProcessStartTest, SelfTestWithoutReportPathOrDisplayFailsClearlyWithoutTo
 }
 
 TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstanceRuns) {
+#ifdef _WIN32
+    // A Wine prefix that another test gave a desktop would let the tray run for good: the first
+    // start is made by a mode that ends by itself.
+    auto first = run({"--upload-now"});
+    EXPECT_TRUE(fs::exists(user_dir() / "user.ini")) << first.output;
+#else
     // No display here (and none in the environment the test gives): the tray run says what is
     // missing and fails, after the user file was made and with the lock released.
     auto first = run({});
     EXPECT_EQ(first.exit_code, 2) << first.output;
     EXPECT_NE(first.output.find("--headless"), std::string::npos) << first.output;
     EXPECT_TRUE(fs::exists(user_dir() / "user.ini"));
+#endif
     EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << "released on exit";
 
     test::ChildProcess other(test::sleep_command(60));
