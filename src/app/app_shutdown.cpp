@@ -40,6 +40,14 @@ void VorselQuibexApp::quit_app() {
     end_child(child(update_proc_), "Closing update dialog...",
               "Update dialog still running - killing", "Update dialog termination error: ");
     update_launching_ = false;
+    if (update_window_open_ && options_.close_update_window) {
+        try {
+            console_ << "Closing in-process update dialog..." << std::endl;
+            options_.close_update_window();
+        } catch (const std::exception& e) {
+            console_ << "In-process update dialog close error: " << e.what() << std::endl;
+        }
+    }
     end_child(child(signout_proc_), "Closing signout dialog...",
               "Signout dialog still running - killing", "Signout dialog termination error: ");
     try {

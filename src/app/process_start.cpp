@@ -5,6 +5,7 @@
 #include "app/single_instance.h"
 #include "app/terminal_auth.h"
 #include "app/tray_provider.h"
+#include "app/update_window_provider.h"
 #include "app/vorsel_quibex_app.h"
 #include "common/exit_hooks.h"
 #include "common/path_text.h"
@@ -12,6 +13,7 @@
 #include "config/config_fact.h"
 #include "logging/log.h"
 #include "ui/ui_self_test.h"
+#include "ui/update/update_window_process.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +52,30 @@ int run_self_test(const CommandLine& cl, std::ostream& err) {
     std::_Exit(status);
 }
 
+// The update window process. Its failures end it with status 0 after the failure line: the
+// tray application reads no exit status, it only sees the child end.
+int run_update_window(const std::filesystem::path& info_file, std::ostream& out,
+                      std::ostream& err) {
+    const UpdateWindowProvider& provider = update_window_provider();
+    if (!provider.run_window_process) {
+        err << "Vorsel Quibex has no update window on this platform: updates come through the "
+               "system's package manager.\n";
+        return 2;
+    }
+    try {
+        return provider.run_window_process({"--info-file", path_utf8(info_file)}, out);
+    } catch (const UpdateUsageError& e) {
+        err << "usage: VorselQuibex --update-mode --info-file INFO_FILE\n"
+               "  --info-file INFO_FILE  Path to update info JSON\nerror: "
+            << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        out << "Update dialog execution failed: " << e.what() << std::endl;
+        log::error("Update dialog execution failed: {}", e.what());
+        return 0;
+    }
+}
+
 }  // namespace
 
 int tray_main(const std::vector<std::string>& args, std::ostream& out) {
@@ -63,6 +89,8 @@ int tray_main(const std::vector<std::string>& args, std::ostream& out) {
     AppOptions options;
     options.config_file = cl.config_file;
     options.console = &out;
+    options.show_update_window = update_window_provider().show_in_process;
+    options.close_update_window = update_window_provider().close_in_process;
     const TrayProvider& provider = tray_provider();
     if (!provider.create) {
         options.tray_unusable_hint = "This build has no system tray.";
@@ -135,7 +163,7 @@ int run_process(const std::vector<std::string>& args, std::ostream& out, std::os
                     return 1;
                 }
                 out << "Running in update-mode (dialog only)\n";
-                return not_available(err, "The update window (--update-mode)");
+                return run_update_window(*cl.info_file, out, err);
             case RunMode::SignoutDialog:
                 out << "Running in signout-mode (dialog only)" << std::endl;
                 return end_window_process(run_auth_window_process("signout", cl, out, err), out);

@@ -59,6 +59,8 @@ struct AppOptions {
     // The update window inside this process, for when the executable has gone missing (it
     // blocks until the window closes); empty where no such window is built.
     std::function<void(VorselQuibexApp&, const PendingUpdate&)> show_update_window;
+    // Closes that window from the shutdown, on any thread; empty with show_update_window.
+    std::function<void()> close_update_window;
     // How often a dialog monitor looks at its child.
     std::chrono::milliseconds monitor_poll{1000};
 };
@@ -122,6 +124,8 @@ class VorselQuibexApp {
     std::filesystem::path folder_for(const std::string& folder_type) const;
 
     ConfigFact& config() { return *config_manager_; }
+    std::shared_ptr<ConfigFact> config_store() const { return config_manager_; }
+    std::shared_ptr<BaseUpdateClient> update_client() const { return update_client_; }
     FileWatcher& file_watcher() { return *file_watcher_; }
     TrayManager* tray() { return tray_manager_.get(); }
     std::string translate(const std::string& key, const std::string& default_text = "") const;

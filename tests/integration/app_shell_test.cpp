@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/vorsel_quibex_app.h"
 #include "devserver.h"
@@ -148,6 +151,8 @@ class AppShellTest : public ::testing::Test {
                 return client;
             };
         }
+        if (customize)
+            customize(options);
         app = std::make_unique<VorselQuibexApp>(options);
         app->create_icon();
     }
@@ -189,6 +194,8 @@ class AppShellTest : public ::testing::Test {
     StubUpdateClient* update_client = nullptr;
     std::vector<fs::path> opened;
     std::vector<int> exits;
+    // Last changes to the options before the application is made.
+    std::function<void(AppOptions&)> customize;
     std::unique_ptr<VorselQuibexApp> app;
 };
 
@@ -437,6 +444,46 @@ TEST_F(AppShellTest, TogglesReportAndRebuildTheMenu) {
     EXPECT_FALSE(app->file_watcher().schedule_enabled());
     EXPECT_TRUE(tray->find({"Settings", "Enable Auto Upload"}));
     EXPECT_EQ(notifier.notices().back().message, "Automatic uploads are off.");
+}
+
+TEST_F(AppShellTest, WithoutItsProgramTheUpdateWindowOpensHereAndExitClosesIt) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<PendingUpdate> shown;
+    bool closed = false;
+    customize = [&](AppOptions& options) {
+        options.show_update_window = [&](VorselQuibexApp&, const PendingUpdate& update) {
+            std::unique_lock lock(mutex);
+            shown = update;
+            changed.notify_all();
+            changed.wait(lock, [&] { return closed; });
+        };
+        options.close_update_window = [&] {
+            std::lock_guard lock(mutex);
+            closed = true;
+            changed.notify_all();
+        };
+    };
+    start({.platform = "windows",
+           .with_update_client = true,
+           .cached_update = PendingUpdate{"1.2.0", "https://downloads.vorsel.example/x.exe"}});
+    fs::remove(executable());
+    std::thread launcher([this] { app->download_and_install_update(); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return shown.has_value(); }));
+    }
+    EXPECT_EQ(shown->version, "1.2.0");
+    {
+        test::LogCapture logs;
+        app->spawn_auth_dialog();
+        EXPECT_TRUE(logs.contains("Auth dialog spawn blocked: update dialog is open"));
+    }
+    EXPECT_TRUE(processes->starts().empty()) << "no child, no info file";
+    ASSERT_TRUE(tray->click({"Exit"}));
+    launcher.join();
+    EXPECT_TRUE(closed);
+    EXPECT_NE(console_text().find("Closing in-process update dialog..."), std::string::npos);
 }
 
 TEST_F(AppShellTest, ExitEndsTheSessionAndKillsAWindowThatIgnoresTheRequest) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "child_process.h"
 #include "temp_dir.h"
 
@@ -43,6 +45,45 @@ TEST_F(ProcessStartTest, UpdateModeWithoutInfoFileExitsWithOne) {
     }
     EXPECT_FALSE(fs::exists(user_dir())) << "no configuration is touched before the mode decision";
 }
+
+#ifndef _WIN32
+TEST_F(ProcessStartTest, UpdateModeOnLinuxPointsToThePackageManager) {
+    const fs::path info = tmp.path() / "quibex_update_abc.json";
+    std::ofstream(info) << R"({"version": "1.2.0", "downloadUrl": "https://h/software/a.exe"})";
+    auto result = run({"--update-mode", "--info-file", info.string()});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.output.find("updates come through the system's package manager"),
+              std::string::npos)
+        << result.output;
+    EXPECT_TRUE(fs::exists(info)) << "the file belongs to no window here";
+}
+#else
+TEST_F(ProcessStartTest, UpdateWindowProcessRefusesInfoFilesItCannotUse) {
+    const fs::path missing = tmp.path() / "quibex_update_missing.json";
+    auto result = run({"--update-mode", "--info-file", missing.string()});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.output.find("Missing info file: " + missing.string()), std::string::npos)
+        << result.output;
+
+    // Unreadable records end the process with the failure line; the file stays for a look.
+    struct Case {
+        const char* content;
+        const char* error;
+    } cases[] = {{"{not json", "parse error"},
+                 {"[\"1.2.0\"]", "update info is not a JSON object"},
+                 {"", "parse error"}};
+    for (const auto& c : cases) {
+        const fs::path info = tmp.path() / "quibex_update_bad.json";
+        std::ofstream(info, std::ios::binary) << c.content;
+        result = run({"--update-mode", "--info-file", info.string()});
+        EXPECT_EQ(result.exit_code, 0) << c.content;
+        EXPECT_NE(result.output.find("Update dialog execution failed: "), std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find(c.error), std::string::npos) << result.output;
+        EXPECT_TRUE(fs::exists(info));
+    }
+}
+#endif
 
 TEST_F(ProcessStartTest, AuthModeWinsOverUpdateMode) {
     auto result = run({"--update-mode", "--auth-mode"});

@@ -6,6 +6,8 @@
 //                              QUIBEX_VERIFY_INSTALLER value or null>} as JSON
 //   QUIBEX_STAND_IN_SLEEP_MS   wait this long first
 //   QUIBEX_STAND_IN_STDOUT     write this to standard output (UTF-8)
+//   QUIBEX_STAND_IN_STDOUT_FILE  or the content of this file, read at every run, so that a
+//                              test can change the answer while the program under test runs
 //   QUIBEX_STAND_IN_STDERR     write this to standard error
 //   QUIBEX_STAND_IN_EXIT       end with this status (default 0)
 #include <windows.h>
@@ -14,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -48,8 +51,14 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (const auto sleep = variable(L"QUIBEX_STAND_IN_SLEEP_MS"))
         Sleep(static_cast<DWORD>(std::wcstoul(sleep->c_str(), nullptr, 10)));
-    if (const auto text = variable(L"QUIBEX_STAND_IN_STDOUT"))
+    if (const auto text = variable(L"QUIBEX_STAND_IN_STDOUT")) {
         write_all(STD_OUTPUT_HANDLE, narrow(*text));
+    } else if (const auto file = variable(L"QUIBEX_STAND_IN_STDOUT_FILE")) {
+        std::ifstream in(std::filesystem::path(*file), std::ios::binary);
+        const std::string answer((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        write_all(STD_OUTPUT_HANDLE, answer);
+    }
     if (const auto text = variable(L"QUIBEX_STAND_IN_STDERR"))
         write_all(STD_ERROR_HANDLE, narrow(*text));
     const auto status = variable(L"QUIBEX_STAND_IN_EXIT");

@@ -1,6 +1,7 @@
 #include "app/tray_provider.h"
 #include "gui/register_gui.h"
 #include "gui/win32/toolkit_window_check.h"
+#include "gui/win32/update_window_win32.h"
 #include "gui/win32/windows_tray_manager.h"
 #include "ui/ui_self_test.h"
 
@@ -14,6 +15,7 @@ void register_gui() {
     provider.create = [] { return std::make_unique<WindowsTrayManager>(); };
     set_tray_provider(std::move(provider));
     set_toolkit_window_check(win32_toolkit_window_check);
+    set_update_window_provider(win32_update_window_provider());
 }
 
 }  // namespace quibex

@@ -1,0 +1,476 @@
+#include "gui/win32/windows_update_dialog.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "app/vorsel_quibex_app.h"
+#include "common/constants.h"
+#include "gui/win32/window_icons.h"
+#include "localization/localization_manager.h"
+#include "logging/log.h"
+#include "platform/windows/wide_text.h"
+#include "update/manifest_update_client.h"
+#include "update/windows/powershell_installer_verifier.h"
+#include "update/windows/start_installer.h"
+
+namespace quibex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t WINDOW_CLASS[] = L"QuibexUpdateWindow";
+constexpr UINT RUN_TASKS = WM_APP + 1;
+constexpr UINT CLOSE_WINDOW = WM_APP + 2;
+constexpr UINT_PTR TOPMOST_TIMER = 1;
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+void register_window_class(WNDPROC procedure) {
+    static std::once_flag once;
+    std::call_once(once, [procedure] {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = procedure;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        window_class.lpszClassName = WINDOW_CLASS;
+        if (RegisterClassW(&window_class) == 0)
+            throw std::runtime_error("RegisterClassW failed for the update window (error " +
+                                     std::to_string(GetLastError()) + ")");
+    });
+}
+
+RECT to_rect(const LayoutRect& r) {
+    return {r.x, r.y, r.right(), r.bottom()};
+}
+
+// A multi-line edit control wants CR LF between lines.
+std::wstring edit_text(const std::string& text) {
+    std::wstring wide;
+    for (const wchar_t c : platform::widen(text)) {
+        if (c == L'\n' && (wide.empty() || wide.back() != L'\r'))
+            wide += L'\r';
+        wide += c;
+    }
+    return wide;
+}
+
+}  // namespace
+
+// Results of the download thread on their way to the window's thread. It outlives the
+// window: once the window is gone, posting drops the task.
+struct WindowsUpdateDialog::Mailbox {
+    std::mutex mutex;
+    HWND window = nullptr;
+    std::vector<std::function<void()>> tasks;
+
+    void post(std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        if (window == nullptr)
+            return;
+        tasks.push_back(std::move(task));
+        if (tasks.size() == 1)
+            PostMessageW(window, RUN_TASKS, 0, 0);
+    }
+    std::vector<std::function<void()>> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(tasks, {});
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        window = nullptr;
+        tasks.clear();
+    }
+};
+
+WindowsUpdateDialog::WindowsUpdateDialog(std::shared_ptr<BaseUpdateClient> update_client,
+                                         UpdateInfo update_info, VorselQuibexApp* owner_app,
+                                         std::shared_ptr<LocalizationManager> localization,
+                                         UpdateDialogOptions options)
+    : update_client_(std::move(update_client)),
+      info_(std::move(update_info)),
+      owner_(owner_app),
+      localization_(std::move(localization)),
+      options_(std::move(options)),
+      mailbox_(std::make_shared<Mailbox>()) {
+    translate_ = [localization = localization_](const std::string& key,
+                                                const std::string& fallback) {
+        return localization ? localization->translate(key, fallback) : fallback;
+    };
+    texts_ = update_window_texts(translate_, info_, std::string(VERSION));
+    status_ = texts_.ready_status;
+
+    UpdateFlowServices services;
+    if (auto* client = dynamic_cast<ManifestUpdateClient*>(update_client_.get())) {
+        // The flow's thread holds the client as long as it needs it.
+        services.download = [client = update_client_, manifest = client](
+                                const std::string& source,
+                                const std::optional<std::string>& checksum) {
+            return manifest->download_update(source, checksum);
+        };
+    }
+    services.verify = options_.verify ? options_.verify
+                                      : [](const fs::path& path) { return verify_installer(path); };
+    services.start_program = options_.start_program ? options_.start_program : start_installer;
+    if (options_.after_install) {
+        services.after_install = options_.after_install;
+    } else if (owner_ != nullptr) {
+        services.after_install = [owner = owner_] {
+            try {
+                std::thread([owner] { owner->quit_app(); }).detach();
+            } catch (const std::exception& e) {
+                log::error("Failed to quit application: {}", e.what());
+                log::logger().flush();
+                std::_Exit(0);
+            }
+        };
+    } else {
+        services.after_install = [info_file = options_.info_file] {
+            if (info_file) {
+                std::error_code ec;
+                fs::remove(*info_file, ec);
+            }
+            log::logger().flush();
+            std::_Exit(0);
+        };
+    }
+    services.post = [mailbox = mailbox_](std::function<void()> task) {
+        mailbox->post(std::move(task));
+    };
+    flow_ = std::make_shared<UpdateFlow>(*this, info_, translate_, std::move(services));
+}
+
+WindowsUpdateDialog::~WindowsUpdateDialog() {
+    flow_->detach_view();
+    mailbox_->close();
+    download_.reset();
+    install_.reset();
+    later_.reset();
+    if (window_ != nullptr && IsWindow(window_)) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+}
+
+void WindowsUpdateDialog::create_window() {
+    register_window_class(&WindowsUpdateDialog::procedure);
+    thread_id_ = GetCurrentThreadId();
+    title_font_ = make_look_font(dark_theme::TITLE_FONT);
+    heading_font_ = make_look_font(dark_theme::HEADING_FONT);
+    version_font_ = make_look_font(dark_theme::VERSION_FONT);
+    warning_title_font_ = make_look_font(dark_theme::WARNING_TITLE_FONT);
+    warning_font_ = make_look_font(dark_theme::WARNING_TEXT_FONT);
+    notes_font_ = make_look_font(dark_theme::NOTES_FONT);
+    status_font_ = make_look_font(dark_theme::STATUS_FONT);
+    button_font_ = make_look_font(dark_theme::BUTTON_FONT);
+    box_brush_ = make_brush(dark_theme::BOX_BACKGROUND);
+
+    UpdateLineHeights lines;
+    lines.title = line_height(title_font_.get());
+    lines.heading = line_height(heading_font_.get());
+    lines.version = line_height(version_font_.get());
+    lines.warning_title = line_height(warning_title_font_.get());
+    lines.warning_text = line_height(warning_font_.get());
+    lines.status = line_height(status_font_.get());
+    layout_ = layout_update_window(
+        info_.is_critical, !info_.release_notes.empty(),
+        {texts_.download_label, texts_.install_label, texts_.later_label}, lines);
+
+    // Created hidden; shown once sized and centred.
+    window_ = CreateWindowExW(0, WINDOW_CLASS, platform::widen(texts_.window_title).c_str(),
+                              WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, layout_.width,
+                              layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr)
+        throw std::runtime_error("CreateWindowExW failed for the update window (error " +
+                                 std::to_string(GetLastError()) + ")");
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->window = window_;
+    }
+    create_controls();
+    set_window_icons(window_);
+
+    RECT frame{0, 0, layout_.width, layout_.height};
+    AdjustWindowRectEx(&frame, WINDOW_STYLE, FALSE, 0);
+    const int outer_width = frame.right - frame.left;
+    const int outer_height = frame.bottom - frame.top;
+    const ScreenPoint corner =
+        centred_on_screen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                          layout_.width, layout_.height);
+    // The client area is centred as the toolkit centres a window: by its own size.
+    SetWindowPos(window_, nullptr, corner.x + frame.left, corner.y + frame.top, outer_width,
+                 outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WindowsUpdateDialog::create_controls() {
+    for (const UpdateButtonSlot& slot : layout_.buttons) {
+        const RECT rect = to_rect(slot.rect);
+        switch (slot.role) {
+            case UpdateButton::download:
+                download_ = std::make_unique<RoundedButton>(window_, rect, texts_.download_label,
+                                                            dark_theme::ACCENT, button_font_.get(),
+                                                            [this] { _start_download(); });
+                break;
+            case UpdateButton::install:
+                install_ = std::make_unique<RoundedButton>(window_, rect, texts_.install_label,
+                                                           dark_theme::INSTALL, button_font_.get(),
+                                                           [this] { _install_update(); });
+                install_->set_enabled(false);
+                break;
+            case UpdateButton::later:
+                later_ = std::make_unique<RoundedButton>(window_, rect, texts_.later_label,
+                                                         dark_theme::LATER, button_font_.get(),
+                                                         [this] { _close_dialog(); });
+                break;
+        }
+    }
+    if (layout_.notes_box) {
+        // The text area reaches to 10 px from the box's right side, where its scroll bar sits.
+        const LayoutRect& text = layout_.notes_text;
+        const int right = layout_.notes_box->right() - 10;
+        notes_ = CreateWindowExW(
+            0, L"EDIT", edit_text(info_.release_notes).c_str(),
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+            text.x, text.y, right - text.x, text.height, window_, nullptr,
+            GetModuleHandleW(nullptr), nullptr);
+        if (notes_ != nullptr) {
+            SendMessageW(notes_, WM_SETFONT, reinterpret_cast<WPARAM>(notes_font_.get()), TRUE);
+            // The system draws the scroll bar in its own light colours: shown only when the
+            // notes need it, so that short notes sit in a plain dark box.
+            const auto lines = SendMessageW(notes_, EM_GETLINECOUNT, 0, 0);
+            if (lines * line_height(notes_font_.get()) <= text.height)
+                ShowScrollBar(notes_, SB_VERT, FALSE);
+        }
+    }
+}
+
+void WindowsUpdateDialog::show_dialog() {
+    log::info("Update dialog - current_version={}, new_version={}", VERSION, info_.shown_version());
+    create_window();
+    open_ = true;
+    RECT client{};
+    GetClientRect(window_, &client);
+    log::info("Update window client area: {}x{}", client.right - client.left,
+              client.bottom - client.top);
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+    BringWindowToTop(window_);
+    SetForegroundWindow(window_);
+    if (download_)
+        SetFocus(download_->handle());
+
+    MSG message;
+    while (open_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    open_ = false;
+}
+
+void WindowsUpdateDialog::_close_dialog() {
+    if (window_ == nullptr)
+        return;
+    if (GetCurrentThreadId() != thread_id_) {
+        PostMessageW(window_, CLOSE_WINDOW, 0, 0);
+        return;
+    }
+    try {
+        ReleaseCapture();
+        open_ = false;
+        flow_->detach_view();
+        mailbox_->close();
+        if (IsWindow(window_))
+            DestroyWindow(window_);
+        // Wakes the message loop so that show_dialog() returns.
+        PostThreadMessageW(thread_id_, WM_NULL, 0, 0);
+    } catch (const std::exception& e) {
+        log::debug("Error closing dialog: {}", e.what());
+    }
+}
+
+void WindowsUpdateDialog::_start_download() {
+    flow_->_start_download();
+}
+
+void WindowsUpdateDialog::_install_update() {
+    flow_->_install_update();
+}
+
+RoundedButton* WindowsUpdateDialog::button(UpdateButton role) const {
+    switch (role) {
+        case UpdateButton::download:
+            return download_.get();
+        case UpdateButton::install:
+            return install_.get();
+        case UpdateButton::later:
+            return later_.get();
+    }
+    return nullptr;
+}
+
+void WindowsUpdateDialog::_set_button_state(UpdateButton role, ButtonState state) {
+    RoundedButton* target = button(role);
+    if (target == nullptr)
+        return;
+    target->set_enabled(state == ButtonState::normal);
+    if (state == ButtonState::normal)
+        _ensure_dialog_focus();
+}
+
+void WindowsUpdateDialog::_ensure_dialog_focus() {
+    if (window_ == nullptr || !IsWindow(window_))
+        return;
+    BringWindowToTop(window_);
+    SetForegroundWindow(window_);
+    SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (SetTimer(window_, TOPMOST_TIMER, 100, nullptr) == 0)
+        log::debug("Failed to ensure dialog focus: SetTimer failed (error {})", GetLastError());
+}
+
+void WindowsUpdateDialog::set_status(const std::string& text) {
+    // The status line is drawn, not a control: the log is where support and tests read it.
+    log::info("Update window status: {}", text);
+    status_ = text;
+    if (window_ != nullptr) {
+        const RECT status = to_rect(layout_.status_box);
+        InvalidateRect(window_, &status, FALSE);
+    }
+}
+
+void WindowsUpdateDialog::show_error_box(const std::string& title, const std::string& message) {
+    MessageBoxW(window_, platform::widen(message).c_str(), platform::widen(title).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+void WindowsUpdateDialog::show_info_box(const std::string& title, const std::string& message) {
+    MessageBoxW(window_, platform::widen(message).c_str(), platform::widen(title).c_str(),
+                MB_OK | MB_ICONINFORMATION);
+}
+
+void WindowsUpdateDialog::paint() {
+    PAINTSTRUCT ps;
+    HDC target = BeginPaint(window_, &ps);
+    RECT client;
+    GetClientRect(window_, &client);
+    // Drawn off-screen first, so that a status change does not flicker.
+    HDC dc = CreateCompatibleDC(target);
+    HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
+    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+
+    BrushHandle background = make_brush(dark_theme::WINDOW_BACKGROUND);
+    FillRect(dc, &client, background.get());
+    const UINT line = DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS;
+    draw_look_text(dc, texts_.title, to_rect(layout_.title), title_font_.get(), dark_theme::TEXT,
+                   line);
+    draw_look_text(dc, texts_.version_heading, to_rect(layout_.version_heading),
+                   heading_font_.get(), dark_theme::TEXT, line);
+    fill_rounded_rect(dc, to_rect(layout_.version_box), dark_theme::BOX_RADIUS,
+                      dark_theme::BOX_BACKGROUND);
+    draw_look_text(dc, texts_.current_line, to_rect(layout_.current_line), version_font_.get(),
+                   dark_theme::TEXT, line);
+    draw_look_text(dc, texts_.available_line, to_rect(layout_.available_line), version_font_.get(),
+                   dark_theme::TEXT, line);
+    if (layout_.warning_box) {
+        fill_rounded_rect(dc, to_rect(*layout_.warning_box), dark_theme::BOX_RADIUS,
+                          dark_theme::WARNING_BOX_BACKGROUND);
+        draw_look_text(dc, texts_.warning_title, to_rect(layout_.warning_title),
+                       warning_title_font_.get(), dark_theme::WARNING_TITLE_TEXT, line);
+        draw_look_text(dc, texts_.warning_text, to_rect(layout_.warning_text), warning_font_.get(),
+                       dark_theme::TEXT, line);
+    }
+    if (layout_.notes_box) {
+        draw_look_text(dc, texts_.notes_heading, to_rect(*layout_.notes_heading),
+                       heading_font_.get(), dark_theme::TEXT, line);
+        fill_rounded_rect(dc, to_rect(*layout_.notes_box), dark_theme::BOX_RADIUS,
+                          dark_theme::BOX_BACKGROUND);
+    }
+    fill_rounded_rect(dc, to_rect(layout_.status_box), dark_theme::BOX_RADIUS,
+                      dark_theme::BOX_BACKGROUND);
+    // A long failure message wraps inside the box instead of running out of it.
+    RECT status = to_rect(layout_.status_line);
+    status.bottom = layout_.status_box.bottom() - 4;
+    draw_look_text(dc, status_, status, status_font_.get(), dark_theme::TEXT,
+                   DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
+
+    BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, old_bitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EndPaint(window_, &ps);
+}
+
+LRESULT WindowsUpdateDialog::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT: {
+            HDC dc = reinterpret_cast<HDC>(wparam);
+            SetTextColor(dc, look_colour(dark_theme::NOTES_TEXT));
+            SetBkColor(dc, look_colour(dark_theme::BOX_BACKGROUND));
+            return reinterpret_cast<LRESULT>(box_brush_.get());
+        }
+        case RUN_TASKS:
+            for (auto& task : mailbox_->take()) {
+                try {
+                    task();
+                } catch (const std::exception& e) {
+                    log::error("Update window task failed: {}", e.what());
+                }
+            }
+            return 0;
+        case CLOSE_WINDOW:
+        case WM_CLOSE:
+            _close_dialog();
+            return 0;
+        case WM_TIMER:
+            if (wparam == TOPMOST_TIMER) {
+                KillTimer(window_, TOPMOST_TIMER);
+                SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            // Back in the window, the keyboard goes to the button it last had, or Download.
+            if (LOWORD(wparam) != WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus == nullptr || focus == window_) {
+                    for (RoundedButton* b : {download_.get(), install_.get(), later_.get()})
+                        if (b != nullptr && b->enabled()) {
+                            SetFocus(b->handle());
+                            break;
+                        }
+                }
+                return 0;
+            }
+            break;
+        case WM_DESTROY:
+            open_ = false;
+            mailbox_->close();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WindowsUpdateDialog::procedure(HWND window, UINT message, WPARAM wparam,
+                                                LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        auto* self = static_cast<WindowsUpdateDialog*>(create->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<WindowsUpdateDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wparam, lparam);
+    return self->handle_message(message, wparam, lparam);
+}
+
+}  // namespace quibex

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/win32/dark_look.h"
+#include "gui/win32/rounded_button.h"
+#include "ui/update/update_flow.h"
+#include "ui/update/update_info.h"
+#include "ui/update/update_window_layout.h"
+#include "ui/update/update_window_texts.h"
+
+namespace quibex {
+
+class BaseUpdateClient;
+class LocalizationManager;
+class VorselQuibexApp;
+
+// What a test replaces; each empty member means the real one.
+struct UpdateDialogOptions {
+    std::function<std::filesystem::path(const std::filesystem::path&)> verify;
+    std::function<void(const std::filesystem::path&)> start_program;
+    // After the installer has started and the window has closed. Empty: with an owner, the
+    // owner's quit_app on a thread of its own; without one, the process ends with status 0
+    // once `info_file` (when given) is removed.
+    std::function<void()> after_install;
+    std::optional<std::filesystem::path> info_file;
+};
+
+// The update window in Win32 and GDI: the dark look, the version and warning boxes, the
+// release notes, the status line and the rounded Download, Install and Later buttons. The
+// window's thread is the one that calls show_dialog(); the download runs elsewhere and only
+// posts its results here.
+class WindowsUpdateDialog final : public UpdateWindowView {
+  public:
+    WindowsUpdateDialog(std::shared_ptr<BaseUpdateClient> update_client, UpdateInfo update_info,
+                        VorselQuibexApp* owner_app,
+                        std::shared_ptr<LocalizationManager> localization,
+                        UpdateDialogOptions options = {});
+    ~WindowsUpdateDialog() override;
+    WindowsUpdateDialog(const WindowsUpdateDialog&) = delete;
+    WindowsUpdateDialog& operator=(const WindowsUpdateDialog&) = delete;
+
+    // Builds and shows the window, then runs its message loop until it has closed. Throws
+    // std::runtime_error when the window cannot be made.
+    void show_dialog();
+    // Closes the window; from another thread (the tray's shutdown) the close is handed to the
+    // window's thread.
+    void _close_dialog() override;
+    bool is_open() const { return open_; }
+
+    void _start_download();
+    void _install_update();
+    void _set_button_state(UpdateButton button, ButtonState state) override;
+    void _ensure_dialog_focus();
+
+    void set_status(const std::string& text) override;
+    void show_error_box(const std::string& title, const std::string& message) override;
+    void show_info_box(const std::string& title, const std::string& message) override;
+
+    HWND handle() const { return window_; }
+
+  private:
+    struct Mailbox;
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    void create_window();
+    void create_controls();
+    void paint();
+    RoundedButton* button(UpdateButton role) const;
+
+    std::shared_ptr<BaseUpdateClient> update_client_;
+    UpdateInfo info_;
+    VorselQuibexApp* owner_;
+    std::shared_ptr<LocalizationManager> localization_;
+    UpdateDialogOptions options_;
+    Translate translate_;
+    UpdateWindowTexts texts_;
+    UpdateWindowLayout layout_;
+    std::shared_ptr<UpdateFlow> flow_;
+    std::shared_ptr<Mailbox> mailbox_;
+
+    HWND window_ = nullptr;
+    HWND notes_ = nullptr;
+    DWORD thread_id_ = 0;
+    std::atomic<bool> open_{false};
+    std::string status_;
+    FontHandle title_font_, heading_font_, version_font_, warning_title_font_, warning_font_,
+        notes_font_, status_font_, button_font_;
+    BrushHandle box_brush_;
+    std::unique_ptr<RoundedButton> download_, install_, later_;
+};
+
+}  // namespace quibex

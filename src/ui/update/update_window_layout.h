@@ -1,0 +1,83 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quibex {
+
+struct LayoutRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int bottom() const { return y + height; }
+    int right() const { return x + width; }
+    bool operator==(const LayoutRect&) const = default;
+};
+
+inline constexpr int UPDATE_WINDOW_WIDTH = 540;
+
+// Height of the client area: 250, plus 80 for a critical update, plus 150 with release notes,
+// plus 140, and at least 450 (450, 470, 540 or 620).
+int update_window_height(bool critical, bool has_notes);
+
+// The heights of one line of text in each font, as the toolkit measures them on this display.
+struct UpdateLineHeights {
+    int title = 26;
+    int heading = 20;
+    int version = 16;
+    int warning_title = 18;
+    int warning_text = 16;
+    int status = 18;
+};
+
+enum class UpdateButton { download, install, later };
+
+struct UpdateButtonSlot {
+    UpdateButton role;
+    double width;  // from the label (rounded_button_width); the toolkit rounds it
+    LayoutRect rect;
+};
+
+// Where everything sits in the client area, top to bottom with 25 px side margins; the button
+// row ends 25 px above the bottom. With release notes the notes box takes the spare height,
+// without them it lies between the status box and the buttons.
+struct UpdateWindowLayout {
+    int width = UPDATE_WINDOW_WIDTH;
+    int height = 0;
+    LayoutRect title;
+    LayoutRect version_heading;
+    LayoutRect version_box;
+    LayoutRect current_line;
+    LayoutRect available_line;
+    std::optional<LayoutRect> warning_box;
+    LayoutRect warning_title;
+    LayoutRect warning_text;
+    std::optional<LayoutRect> notes_heading;
+    std::optional<LayoutRect> notes_box;
+    LayoutRect notes_text;  // the text area, its scroll bar included
+    LayoutRect status_box;
+    LayoutRect status_line;
+    std::vector<UpdateButtonSlot> buttons;
+};
+
+struct UpdateButtonLabels {
+    std::string download;
+    std::string install;
+    std::string later;
+};
+
+UpdateWindowLayout layout_update_window(bool critical, bool has_notes,
+                                        const UpdateButtonLabels& labels,
+                                        const UpdateLineHeights& lines = {});
+
+// The window's top-left corner that centres it on a screen (integer division, as a toolkit
+// positions windows in whole pixels).
+struct ScreenPoint {
+    int x;
+    int y;
+};
+ScreenPoint centred_on_screen(int screen_width, int screen_height, int width, int height);
+
+}  // namespace quibex
