@@ -137,8 +137,8 @@ class ClassicAuthWindowWin32 {
                      frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
         RECT client{};
         GetClientRect(window_, &client);
-        log::debug("Classic sign-in window client area: {}x{} (dpi {})", client.right,
-                   client.bottom, dpi_);
+        log::info("Classic sign-in window client area: {}x{} (dpi {})", client.right, client.bottom,
+                  dpi_);
     }
 
     void run() {
