@@ -456,11 +456,17 @@ class ClassicAuthWindowWin32 {
             // keyboard.
             const bool focused = GetFocus() == field_;
             const int edge = focused ? px(2) : std::max(1, px(1));
-            fill_rounded_rect(dc, field_box_, px(8),
-                              focused ? dark_theme::ACCENT : dark_theme::LATER);
-            const RECT inner{field_box_.left + edge, field_box_.top + edge, field_box_.right - edge,
-                             field_box_.bottom - edge};
-            fill_rounded_rect(dc, inner, px(8) - edge, dark_theme::BOX_BACKGROUND);
+            // One outlined shape: two filled ones drawn inside each other leave stray
+            // pixels at the corners under some GDIs.
+            HPEN pen = CreatePen(PS_INSIDEFRAME, edge,
+                                 look_colour(focused ? dark_theme::ACCENT : dark_theme::LATER));
+            HGDIOBJ old_pen = SelectObject(dc, pen);
+            HGDIOBJ old_brush = SelectObject(dc, box_brush_.get());
+            RoundRect(dc, field_box_.left, field_box_.top, field_box_.right, field_box_.bottom,
+                      px(16), px(16));
+            SelectObject(dc, old_brush);
+            SelectObject(dc, old_pen);
+            DeleteObject(pen);
         }
 
         BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
