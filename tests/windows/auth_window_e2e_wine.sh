@@ -2,7 +2,8 @@
 # The Win32 classic sign-in and sign-out windows end to end on a Wine desktop against the Linux
 # devserver, which does not approve by itself. Once in English and once in Dutch:
 # --auth-mode shows the window, a malformed address is refused with Return, the real one is
-# typed and sent with Return, the activation is approved through the control API, the success
+# typed and sent with Return, the "Use another address" link reached with Tab leads back to the
+# field, Return sends again, the latest activation is approved through the control API, the success
 # screen shows, "TOKEN-SAVED" is printed, Return closes with status 0 and the token is
 # stored; then --signout-mode: Return signs out, the token is gone, Escape closes with 0.
 #   auth_window_e2e_wine.sh <VorselQuibex.exe> <quibex-devserver>
@@ -97,6 +98,18 @@ INI
     sleep 1
     count=$(activations | grep -o "\"$address\"" | wc -l)
     [[ $count -eq 1 ]] || fail "$lang: Return on the waiting screen sent another link ($count)"
+    # Tab leads to "Send a new link", then to the "Use another address" link; Return on the
+    # link goes back to the field with the address kept, and Return there sends it again.
+    xdotool key Tab Tab
+    sleep 0.5
+    window_shot waiting-link-focused
+    xdotool key Return
+    sleep 1
+    window_shot change-address
+    xdotool key Return
+    resent() { [[ $(activations | grep -o "\"$address\"" | wc -l) -ge 2 ]]; }
+    wait_for 15 resent || fail "$lang: the link and Return did not lead back to the field and send again"
+    sleep 1
     guid=$(activations | sed -n 's/.*"guid": *"\([^"]*\)".*/\1/p' | tail -n1)
     [[ -n "$guid" ]] || fail "$lang: no activation guid in $(activations)"
     curl -s -X POST -H 'Content-Type: application/json' -d "{\"guid\": \"$guid\"}" \

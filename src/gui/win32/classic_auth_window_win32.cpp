@@ -312,8 +312,7 @@ class ClassicAuthWindowWin32 {
         if (s.buttons.size() != controls_.size())
             return false;
         for (std::size_t i = 0; i < controls_.size(); ++i)
-            if (controls_[i].id != s.buttons[i].id || controls_[i].label != s.buttons[i].label ||
-                controls_[i].link != s.buttons[i].link)
+            if (controls_[i].id != s.buttons[i].id || controls_[i].link != s.buttons[i].link)
                 return false;
         return true;
     }
@@ -336,6 +335,15 @@ class ClassicAuthWindowWin32 {
     void layout(const ClassicAuthScreen& s, bool new_screen) {
         if (new_screen || !same_controls(s))
             rebuild_controls(s);
+        // A label that changes in place ("Sending...") keeps its control and the keyboard.
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            Control& c = controls_[i];
+            c.label = s.buttons[i].label;
+            if (c.button)
+                c.button->set_label(c.label);
+            else
+                c.link_button->set_label(c.label);
+        }
         const int left = px(32);
         const int right = px(ClassicAuthModel::WIDTH - 32);
         const int width = right - left;

@@ -63,6 +63,14 @@ LinkButton::~LinkButton() {
     }
 }
 
+void LinkButton::set_label(std::string label) {
+    if (label == label_)
+        return;
+    label_ = std::move(label);
+    SetWindowTextW(window_, platform::widen(label_).c_str());
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
 void LinkButton::set_enabled(bool enabled) {
     enabled_ = enabled;
     EnableWindow(window_, enabled ? TRUE : FALSE);

@@ -21,6 +21,8 @@ class LinkButton {
 
     HWND handle() const { return window_; }
     bool enabled() const { return enabled_; }
+    // A new label in the same place; the caller sizes the button for it.
+    void set_label(std::string label);
     void set_enabled(bool enabled);
     void act();
 
