@@ -15,9 +15,9 @@
 #include "logging/log.h"
 #include "platform/windows/wide_text.h"
 #include "ui/auth/auth_window_api.h"
+#include "ui/auth/classic_auth_layout.h"
 #include "ui/auth/classic_auth_model.h"
 #include "ui/dark_theme.h"
-#include "ui/rounded_button_size.h"
 
 namespace quibex {
 
@@ -66,13 +66,9 @@ struct RenderPoster {
     }
 };
 
-// One drawn text of the window and where it goes.
-struct TextBlock {
-    std::string text;
-    RECT rect{};
-    HFONT font = nullptr;
-    std::uint32_t colour = dark_theme::TEXT;
-};
+RECT to_rect(const LayoutRect& r) {
+    return {r.x, r.y, r.right(), r.bottom()};
+}
 
 class ClassicAuthWindowWin32 {
   public:
@@ -317,21 +313,44 @@ class ClassicAuthWindowWin32 {
         return true;
     }
 
-    // The height of `text` wrapped to `width` in `font`.
-    int wrapped_height(const std::string& text, HFONT font, int width) const {
-        HDC screen = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(screen, font);
-        RECT rect{0, 0, width, 0};
-        const std::wstring wide = platform::widen(text);
-        DrawTextW(screen, wide.c_str(), static_cast<int>(wide.size()), &rect,
-                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        SelectObject(screen, old);
-        ReleaseDC(nullptr, screen);
-        return rect.bottom - rect.top;
+    HFONT font_of(ClassicAuthFont font) const {
+        switch (font) {
+            case ClassicAuthFont::brand:
+                return brand_font_.get();
+            case ClassicAuthFont::title:
+                return title_font_.get();
+            case ClassicAuthFont::message:
+                return message_font_.get();
+            case ClassicAuthFont::label:
+                return label_font_.get();
+            case ClassicAuthFont::line:
+                return line_font_.get();
+        }
+        return line_font_.get();
     }
 
-    // Top to bottom as the Qt window: brand row, title, message, field, countdown, status,
-    // error, links; the buttons at the bottom right with the primary one last.
+    // Text measured as DrawTextW will draw it.
+    ClassicAuthMeasure measure() const {
+        ClassicAuthMeasure m;
+        m.wrapped_height = [this](const std::string& text, ClassicAuthFont font, int width) {
+            HDC screen = GetDC(nullptr);
+            HGDIOBJ old = SelectObject(screen, font_of(font));
+            RECT rect{0, 0, width, 0};
+            const std::wstring wide = platform::widen(text);
+            DrawTextW(screen, wide.c_str(), static_cast<int>(wide.size()), &rect,
+                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(screen, old);
+            ReleaseDC(nullptr, screen);
+            return static_cast<int>(rect.bottom - rect.top);
+        };
+        m.line_height = [this](ClassicAuthFont font) { return line_height(font_of(font)); };
+        m.text_width = [this](const std::string& text, ClassicAuthFont font) {
+            return text_width(font_of(font), text);
+        };
+        m.field_line_height = line_height(field_font_.get());
+        return m;
+    }
+
     void layout(const ClassicAuthScreen& s, bool new_screen) {
         if (new_screen || !same_controls(s))
             rebuild_controls(s);
@@ -344,68 +363,19 @@ class ClassicAuthWindowWin32 {
             else
                 c.link_button->set_label(c.label);
         }
-        const int left = px(32);
-        const int right = px(ClassicAuthModel::WIDTH - 32);
-        const int width = right - left;
-        texts_.clear();
-        int y = px(28);
-        icon_rect_ = {left, y, left + px(28), y + px(28)};
-        const int brand_height = line_height(brand_font_.get());
         const std::string& title = window_title_;
-        texts_.push_back({title.substr(0, title.find(" - ")),
-                          {left + px(38), y + (px(28) - brand_height) / 2, right,
-                           y + (px(28) + brand_height) / 2},
-                          brand_font_.get(),
-                          dark_theme::NOTES_TEXT});
-        y += px(28 + 22);
-        auto add = [&](const std::string& text, HFONT font, std::uint32_t colour, int gap) {
-            if (text.empty())
-                return;
-            const int height = wrapped_height(text, font, width);
-            texts_.push_back({text, {left, y, right, y + height}, font, colour});
-            y += height + px(gap);
-        };
-        add(s.title, title_font_.get(), dark_theme::TEXT, 10);
-        add(s.message, message_font_.get(), dark_theme::NOTES_TEXT, 18);
-        field_box_ = {};
-        if (s.address_field) {
-            add(s.address_label, label_font_.get(), dark_theme::TEXT, 6);
-            field_box_ = {left, y, right, y + px(36)};
-            const int field_height = line_height(field_font_.get());
-            if (field_ != nullptr)
-                MoveWindow(field_, left + px(10), y + (px(36) - field_height) / 2, width - px(20),
-                           field_height, TRUE);
-            y += px(36 + 10);
-        }
-        add(s.countdown, label_font_.get(), dark_theme::TEXT, 10);
-        add(s.status, line_font_.get(), dark_theme::NOTES_TEXT, 4);
-        add(s.error, line_font_.get(), dark_theme::WARNING_TITLE_TEXT, 4);
-
-        int x = left;
-        const int link_height = line_height(label_font_.get()) + px(4);
-        const int button_height = px(ROUNDED_BUTTON_HEIGHT);
-        int button_right = right;
-        const int button_top = px(ClassicAuthModel::HEIGHT - 24) - button_height;
-        // The primary button ends the row at the right; the others stand before it in the
-        // reverse of the model's order, as in the Qt window.
-        std::vector<Control*> row;
-        for (auto& c : controls_)
-            if (!c.link && c.primary)
-                row.push_back(&c);
-        for (auto it = controls_.begin(); it != controls_.end(); ++it)
-            if (!it->link && !it->primary)
-                row.push_back(&*it);
-        for (Control* c : row) {
-            const int w = px(static_cast<int>(rounded_button_width(c->label)));
-            MoveWindow(c->handle(), button_right - w, button_top, w, button_height, TRUE);
-            button_right -= w + px(10);
-        }
-        for (auto& c : controls_) {
-            if (!c.link)
-                continue;
-            const int w = text_width(label_font_.get(), c.label) + px(2);
-            MoveWindow(c.handle(), x, y + px(2), w, link_height, TRUE);
-            x += w + px(20);
+        const ClassicAuthLayout layout =
+            layout_classic_auth(s, title.substr(0, title.find(" - ")), measure(), dpi_);
+        texts_ = layout.texts;
+        icon_rect_ = to_rect(layout.icon);
+        field_box_ = layout.field ? to_rect(layout.field_box) : RECT{};
+        field_radius_ = layout.field_radius;
+        if (layout.field && field_ != nullptr)
+            MoveWindow(field_, layout.field_edit.x, layout.field_edit.y, layout.field_edit.width,
+                       layout.field_edit.height, TRUE);
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            const LayoutRect& r = layout.buttons[i];
+            MoveWindow(controls_[i].handle(), r.x, r.y, r.width, r.height, TRUE);
         }
         for (std::size_t i = 0; i < controls_.size(); ++i) {
             Control& c = controls_[i];
@@ -457,8 +427,9 @@ class ClassicAuthWindowWin32 {
             DrawIconEx(dc, icon_rect_.left, icon_rect_.top, icon_,
                        icon_rect_.right - icon_rect_.left, icon_rect_.bottom - icon_rect_.top, 0,
                        nullptr, DI_NORMAL);
-        for (const TextBlock& t : texts_)
-            draw_look_text(dc, t.text, t.rect, t.font, t.colour, DT_LEFT | DT_WORDBREAK);
+        for (const ClassicAuthText& t : texts_)
+            draw_look_text(dc, t.text, to_rect(t.rect), font_of(t.font), t.colour,
+                           DT_LEFT | DT_WORDBREAK);
         if (screen_.address_field) {
             // The field's box: a grey edge, the accent colour and thicker while it has the
             // keyboard.
@@ -471,7 +442,7 @@ class ClassicAuthWindowWin32 {
             HGDIOBJ old_pen = SelectObject(dc, pen);
             HGDIOBJ old_brush = SelectObject(dc, box_brush_.get());
             RoundRect(dc, field_box_.left, field_box_.top, field_box_.right, field_box_.bottom,
-                      px(16), px(16));
+                      2 * field_radius_, 2 * field_radius_);
             SelectObject(dc, old_brush);
             SelectObject(dc, old_pen);
             DeleteObject(pen);
@@ -570,7 +541,8 @@ class ClassicAuthWindowWin32 {
     ClassicAuthScreen screen_;
     std::string window_title_;
     std::vector<Control> controls_;
-    std::vector<TextBlock> texts_;
+    std::vector<ClassicAuthText> texts_;
+    int field_radius_ = 8;
     RECT icon_rect_{};
     RECT field_box_{};
     FontHandle title_font_, brand_font_, message_font_, label_font_, line_font_, field_font_,
