@@ -1,5 +1,7 @@
+#include "app/classic_auth_window.h"
 #include "app/tray_provider.h"
 #include "gui/register_gui.h"
+#include "gui/win32/classic_auth_window_win32.h"
 #include "gui/win32/toolkit_window_check.h"
 #include "gui/win32/update_window_win32.h"
 #include "gui/win32/windows_tray_manager.h"
@@ -16,6 +18,7 @@ void register_gui() {
     set_tray_provider(std::move(provider));
     set_toolkit_window_check(win32_toolkit_window_check);
     set_update_window_provider(win32_update_window_provider());
+    set_classic_auth_window(run_win32_classic_auth_window);
 }
 
 }  // namespace quibex

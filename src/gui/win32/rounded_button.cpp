@@ -50,6 +50,14 @@ RoundedButton::~RoundedButton() {
     }
 }
 
+void RoundedButton::set_label(std::string label) {
+    if (label == label_)
+        return;
+    label_ = std::move(label);
+    SetWindowTextW(window_, platform::widen(label_).c_str());
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
 void RoundedButton::set_enabled(bool enabled) {
     enabled_ = enabled;
     EnableWindow(window_, enabled ? TRUE : FALSE);

@@ -24,6 +24,8 @@ class RoundedButton {
     HWND handle() const { return window_; }
     const std::string& label() const { return label_; }
     bool enabled() const { return enabled_; }
+    // A new label in the same place; the caller sizes the button for it.
+    void set_label(std::string label);
     // Recolours the button; enabling it also gives it the focus.
     void set_enabled(bool enabled);
     // What a click does: logs "Rounded button clicked: <label>", brings the window and the

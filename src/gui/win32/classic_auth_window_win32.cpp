@@ -1,0 +1,576 @@
+#include "gui/win32/classic_auth_window_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "gui/win32/dark_look.h"
+#include "gui/win32/link_button.h"
+#include "gui/win32/rounded_button.h"
+#include "gui/win32/window_icons.h"
+#include "logging/log.h"
+#include "platform/windows/wide_text.h"
+#include "ui/auth/auth_window_api.h"
+#include "ui/auth/classic_auth_layout.h"
+#include "ui/auth/classic_auth_model.h"
+#include "ui/dark_theme.h"
+
+namespace quibex {
+
+namespace {
+
+constexpr wchar_t WINDOW_CLASS[] = L"QuibexClassicAuthWindow";
+constexpr UINT RENDER = WM_APP + 1;
+constexpr UINT_PTR TICK_TIMER = 1;
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr int FIELD_ID = 100;
+
+constexpr dark_theme::FontSpec BRAND_FONT{dark_theme::LABEL_FACE, 10, true};
+constexpr dark_theme::FontSpec MESSAGE_FONT{dark_theme::LABEL_FACE, 11, false};
+constexpr dark_theme::FontSpec LABEL_FONT{dark_theme::LABEL_FACE, 10, true};
+constexpr dark_theme::FontSpec LINE_FONT{dark_theme::LABEL_FACE, 10, false};
+constexpr dark_theme::FontSpec FIELD_FONT{dark_theme::LABEL_FACE, 11, false};
+
+void register_window_class(WNDPROC procedure) {
+    static std::once_flag once;
+    std::call_once(once, [procedure] {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = procedure;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        window_class.lpszClassName = WINDOW_CLASS;
+        if (RegisterClassW(&window_class) == 0)
+            throw std::runtime_error("RegisterClassW failed for the sign-in window (error " +
+                                     std::to_string(GetLastError()) + ")");
+    });
+}
+
+// Model changes come from network threads; they reach the window as a message, and are
+// dropped once the window is gone (the model outlives it).
+struct RenderPoster {
+    std::mutex mutex;
+    HWND window = nullptr;
+
+    void post() {
+        std::lock_guard lock(mutex);
+        if (window != nullptr)
+            PostMessageW(window, RENDER, 0, 0);
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        window = nullptr;
+    }
+};
+
+RECT to_rect(const LayoutRect& r) {
+    return {r.x, r.y, r.right(), r.bottom()};
+}
+
+class ClassicAuthWindowWin32 {
+  public:
+    explicit ClassicAuthWindowWin32(ClassicAuthModel& model)
+        : model_(model), poster_(std::make_shared<RenderPoster>()) {}
+
+    ~ClassicAuthWindowWin32() {
+        poster_->close();
+        controls_.clear();
+        if (window_ != nullptr && IsWindow(window_)) {
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            DestroyWindow(window_);
+        }
+    }
+
+    std::shared_ptr<RenderPoster> poster() const { return poster_; }
+
+    void create() {
+        register_window_class(&ClassicAuthWindowWin32::procedure);
+        HDC screen = GetDC(nullptr);
+        dpi_ = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen != nullptr)
+            ReleaseDC(nullptr, screen);
+        title_font_ = make_look_font(dark_theme::TITLE_FONT);
+        brand_font_ = make_look_font(BRAND_FONT);
+        message_font_ = make_look_font(MESSAGE_FONT);
+        label_font_ = make_look_font(LABEL_FONT);
+        line_font_ = make_look_font(LINE_FONT);
+        field_font_ = make_look_font(FIELD_FONT);
+        button_font_ = make_look_font(dark_theme::BUTTON_FONT);
+        box_brush_ = make_brush(dark_theme::BOX_BACKGROUND);
+
+        const int width = px(ClassicAuthModel::WIDTH);
+        const int height = px(ClassicAuthModel::HEIGHT);
+        window_ = CreateWindowExW(0, WINDOW_CLASS, platform::widen(model_.window_title()).c_str(),
+                                  WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, width, height,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        if (window_ == nullptr)
+            throw std::runtime_error("CreateWindowExW failed for the sign-in window (error " +
+                                     std::to_string(GetLastError()) + ")");
+        {
+            std::lock_guard lock(poster_->mutex);
+            poster_->window = window_;
+        }
+        set_window_icons(window_);
+        icon_ = reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, ICON_BIG, 0));
+        // No border of its own: the window draws the rounded box around it.
+        field_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
+                                 0, window_, reinterpret_cast<HMENU>(FIELD_ID),
+                                 GetModuleHandleW(nullptr), nullptr);
+        if (field_ != nullptr)
+            SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(field_font_.get()), TRUE);
+
+        // The client area takes the model's size, centred on the work area.
+        RECT frame{0, 0, width, height};
+        AdjustWindowRectEx(&frame, WINDOW_STYLE, FALSE, 0);
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        const int x = area.left + (area.right - area.left - width) / 2;
+        const int y = area.top + (area.bottom - area.top - height) / 2;
+        SetWindowPos(window_, nullptr, x + frame.left, y + frame.top, frame.right - frame.left,
+                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{};
+        GetClientRect(window_, &client);
+        log::info("Classic sign-in window client area: {}x{} (dpi {})", client.right, client.bottom,
+                  dpi_);
+    }
+
+    void run() {
+        render();
+        if (!open_)
+            return;
+        ShowWindow(window_, SW_SHOW);
+        UpdateWindow(window_);
+        BringWindowToTop(window_);
+        SetForegroundWindow(window_);
+        apply_focus();
+        SetTimer(window_, TICK_TIMER, 1000, nullptr);
+        MSG message;
+        while (open_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (handle_key(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        open_ = false;
+    }
+
+  private:
+    struct Control {
+        std::string id;
+        std::string label;
+        bool link = false;
+        bool primary = false;
+        std::unique_ptr<RoundedButton> button;
+        std::unique_ptr<LinkButton> link_button;
+        HWND handle() const { return button ? button->handle() : link_button->handle(); }
+        bool enabled() const { return button ? button->enabled() : link_button->enabled(); }
+    };
+
+    int px(int logical) const { return MulDiv(logical, dpi_, 96); }
+
+    std::string typed() const {
+        if (field_ == nullptr)
+            return {};
+        const int length = GetWindowTextLengthW(field_);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        GetWindowTextW(field_, text.data(), length + 1);
+        text.resize(static_cast<std::size_t>(length));
+        return platform::narrow(text);
+    }
+
+    bool owns(HWND target) const {
+        return target == window_ || (target != nullptr && IsChild(window_, target));
+    }
+
+    const Control* control_of(HWND target) const {
+        for (const auto& c : controls_)
+            if (c.handle() == target)
+                return &c;
+        return nullptr;
+    }
+
+    // Return, Escape and Tab for the whole window, before the focused control sees them:
+    // buttons and links act on Return themselves, everything else sends it to the model.
+    bool handle_key(const MSG& message) {
+        if (!owns(message.hwnd))
+            return false;
+        const bool repeat = (message.lParam & (1L << 30)) != 0;
+        if (message.message == WM_CHAR &&
+            (message.wParam == L'\r' || message.wParam == 27 || message.wParam == L'\t'))
+            return true;  // the edit control would beep at them
+        if (message.message != WM_KEYDOWN)
+            return false;
+        switch (message.wParam) {
+            case VK_ESCAPE:
+                if (!repeat)
+                    model_.press_escape();
+                return true;
+            case VK_RETURN:
+                if (control_of(GetFocus()) != nullptr)
+                    return false;
+                if (!repeat)
+                    model_.press_return(typed());
+                return true;
+            case VK_TAB:
+                if (control_of(GetFocus()) != nullptr)
+                    return false;
+                if (HWND next =
+                        GetNextDlgTabItem(window_, GetFocus() == window_ ? nullptr : GetFocus(),
+                                          (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+                    focus(next);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void focus(HWND target) {
+        saved_focus_ = target;
+        SetFocus(target);
+    }
+
+    // Where the keyboard goes on a new screen: the field on "email", the primary button where
+    // there is one, the window itself on "waiting" so that Return there does nothing.
+    void apply_focus() {
+        if (screen_.address_field && field_ != nullptr && IsWindowEnabled(field_)) {
+            focus(field_);
+            SendMessageW(field_, EM_SETSEL, 0, -1);
+            return;
+        }
+        if (screen_.name != "waiting")
+            for (const auto& c : controls_)
+                if (c.primary && c.enabled()) {
+                    focus(c.handle());
+                    return;
+                }
+        focus(window_);
+    }
+
+    void render() {
+        const ClassicAuthScreen s = model_.screen();
+        if (s.closed) {
+            close();
+            return;
+        }
+        const bool new_screen = s.name != screen_.name;
+        const std::string title = model_.window_title();
+        if (title != window_title_) {
+            window_title_ = title;
+            SetWindowTextW(window_, platform::widen(title).c_str());
+        }
+        screen_ = s;
+        if (field_ != nullptr) {
+            ShowWindow(field_, s.address_field ? SW_SHOW : SW_HIDE);
+            if (new_screen)
+                SetWindowTextW(field_, platform::widen(s.address).c_str());
+            const bool field_enabled = s.buttons.empty() || s.buttons.front().enabled;
+            const bool had_focus = GetFocus() == field_;
+            EnableWindow(field_, field_enabled ? TRUE : FALSE);
+            if (had_focus && !field_enabled)
+                focus(window_);  // a disabled control leaves no one with the keyboard
+            else if (field_enabled && s.address_field && !new_screen && GetFocus() == window_)
+                focus(field_);
+        }
+        layout(s, new_screen);
+        if (new_screen)
+            apply_focus();
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+
+    void rebuild_controls(const ClassicAuthScreen& s) {
+        const bool had_focus = control_of(GetFocus()) != nullptr;
+        controls_.clear();
+        controls_.reserve(s.buttons.size());
+        for (const auto& b : s.buttons) {
+            Control c;
+            c.id = b.id;
+            c.label = b.label;
+            c.link = b.link;
+            c.primary = b.primary;
+            auto command = [this, id = b.id] { model_.press(id, typed()); };
+            if (b.link)
+                c.link_button = std::make_unique<LinkButton>(window_, RECT{}, b.label,
+                                                             label_font_.get(), command);
+            else
+                c.button = std::make_unique<RoundedButton>(
+                    window_, RECT{}, b.label, b.primary ? dark_theme::ACCENT : dark_theme::LATER,
+                    button_font_.get(), command);
+            controls_.push_back(std::move(c));
+        }
+        if (had_focus)
+            focus(window_);
+    }
+
+    bool same_controls(const ClassicAuthScreen& s) const {
+        if (s.buttons.size() != controls_.size())
+            return false;
+        for (std::size_t i = 0; i < controls_.size(); ++i)
+            if (controls_[i].id != s.buttons[i].id || controls_[i].link != s.buttons[i].link)
+                return false;
+        return true;
+    }
+
+    HFONT font_of(ClassicAuthFont font) const {
+        switch (font) {
+            case ClassicAuthFont::brand:
+                return brand_font_.get();
+            case ClassicAuthFont::title:
+                return title_font_.get();
+            case ClassicAuthFont::message:
+                return message_font_.get();
+            case ClassicAuthFont::label:
+                return label_font_.get();
+            case ClassicAuthFont::line:
+                return line_font_.get();
+        }
+        return line_font_.get();
+    }
+
+    // Text measured as DrawTextW will draw it.
+    ClassicAuthMeasure measure() const {
+        ClassicAuthMeasure m;
+        m.wrapped_height = [this](const std::string& text, ClassicAuthFont font, int width) {
+            HDC screen = GetDC(nullptr);
+            HGDIOBJ old = SelectObject(screen, font_of(font));
+            RECT rect{0, 0, width, 0};
+            const std::wstring wide = platform::widen(text);
+            DrawTextW(screen, wide.c_str(), static_cast<int>(wide.size()), &rect,
+                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(screen, old);
+            ReleaseDC(nullptr, screen);
+            return static_cast<int>(rect.bottom - rect.top);
+        };
+        m.line_height = [this](ClassicAuthFont font) { return line_height(font_of(font)); };
+        m.text_width = [this](const std::string& text, ClassicAuthFont font) {
+            return text_width(font_of(font), text);
+        };
+        m.field_line_height = line_height(field_font_.get());
+        return m;
+    }
+
+    void layout(const ClassicAuthScreen& s, bool new_screen) {
+        if (new_screen || !same_controls(s))
+            rebuild_controls(s);
+        // A label that changes in place ("Sending...") keeps its control and the keyboard.
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            Control& c = controls_[i];
+            c.label = s.buttons[i].label;
+            if (c.button)
+                c.button->set_label(c.label);
+            else
+                c.link_button->set_label(c.label);
+        }
+        const std::string& title = window_title_;
+        const ClassicAuthLayout layout =
+            layout_classic_auth(s, title.substr(0, title.find(" - ")), measure(), dpi_);
+        texts_ = layout.texts;
+        icon_rect_ = to_rect(layout.icon);
+        field_box_ = layout.field ? to_rect(layout.field_box) : RECT{};
+        field_radius_ = layout.field_radius;
+        if (layout.field && field_ != nullptr)
+            MoveWindow(field_, layout.field_edit.x, layout.field_edit.y, layout.field_edit.width,
+                       layout.field_edit.height, TRUE);
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            const LayoutRect& r = layout.buttons[i];
+            MoveWindow(controls_[i].handle(), r.x, r.y, r.width, r.height, TRUE);
+        }
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            Control& c = controls_[i];
+            const bool enabled = s.buttons[i].enabled;
+            if (enabled == c.enabled())
+                continue;
+            HWND before = GetFocus();
+            if (c.button)
+                c.button->set_enabled(enabled);
+            else
+                c.link_button->set_enabled(enabled);
+            // Enabling the primary button gives it the keyboard, as in the update window;
+            // never on the field's screen or while the link is on its way.
+            const bool takes_focus =
+                enabled && c.primary && !s.address_field && s.name != "waiting";
+            if (takes_focus)
+                focus(c.handle());
+            else if (GetFocus() != before)
+                focus(before != nullptr && IsWindowEnabled(before) ? before : window_);
+            else if (!enabled && before == c.handle())
+                focus(window_);
+        }
+    }
+
+    void close() {
+        if (!open_)
+            return;
+        open_ = false;
+        poster_->close();
+        KillTimer(window_, TICK_TIMER);
+        controls_.clear();
+        if (IsWindow(window_))
+            DestroyWindow(window_);
+        PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+    }
+
+    void paint() {
+        PAINTSTRUCT ps;
+        HDC target = BeginPaint(window_, &ps);
+        RECT client;
+        GetClientRect(window_, &client);
+        HDC dc = CreateCompatibleDC(target);
+        HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
+        HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+
+        BrushHandle background = make_brush(dark_theme::WINDOW_BACKGROUND);
+        FillRect(dc, &client, background.get());
+        if (icon_ != nullptr)
+            DrawIconEx(dc, icon_rect_.left, icon_rect_.top, icon_,
+                       icon_rect_.right - icon_rect_.left, icon_rect_.bottom - icon_rect_.top, 0,
+                       nullptr, DI_NORMAL);
+        for (const ClassicAuthText& t : texts_)
+            draw_look_text(dc, t.text, to_rect(t.rect), font_of(t.font), t.colour,
+                           DT_LEFT | DT_WORDBREAK);
+        if (screen_.address_field) {
+            // The field's box: a grey edge, the accent colour and thicker while it has the
+            // keyboard.
+            const bool focused = GetFocus() == field_;
+            const int edge = focused ? px(2) : std::max(1, px(1));
+            // One outlined shape: two filled ones drawn inside each other leave stray
+            // pixels at the corners under some GDIs.
+            HPEN pen = CreatePen(PS_INSIDEFRAME, edge,
+                                 look_colour(focused ? dark_theme::ACCENT : dark_theme::LATER));
+            HGDIOBJ old_pen = SelectObject(dc, pen);
+            HGDIOBJ old_brush = SelectObject(dc, box_brush_.get());
+            RoundRect(dc, field_box_.left, field_box_.top, field_box_.right, field_box_.bottom,
+                      2 * field_radius_, 2 * field_radius_);
+            SelectObject(dc, old_brush);
+            SelectObject(dc, old_pen);
+            DeleteObject(pen);
+        }
+
+        BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+        SelectObject(dc, old_bitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        EndPaint(window_, &ps);
+    }
+
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+        switch (message) {
+            case WM_PAINT:
+                paint();
+                return 0;
+            case WM_ERASEBKGND:
+                return 1;
+            case WM_CTLCOLOREDIT:
+            case WM_CTLCOLORSTATIC: {
+                // A disabled edit control asks for the static colours.
+                HDC dc = reinterpret_cast<HDC>(wparam);
+                SetTextColor(dc, look_colour(message == WM_CTLCOLOREDIT ? dark_theme::TEXT
+                                                                        : dark_theme::NOTES_TEXT));
+                SetBkColor(dc, look_colour(dark_theme::BOX_BACKGROUND));
+                return reinterpret_cast<LRESULT>(box_brush_.get());
+            }
+            case WM_COMMAND:
+                if (LOWORD(wparam) == FIELD_ID &&
+                    (HIWORD(wparam) == EN_SETFOCUS || HIWORD(wparam) == EN_KILLFOCUS)) {
+                    InvalidateRect(window_, &field_box_, FALSE);
+                    return 0;
+                }
+                break;
+            case RENDER:
+                try {
+                    render();
+                } catch (const std::exception& e) {
+                    log::error("Sign-in window update failed: {}", e.what());
+                }
+                return 0;
+            case WM_TIMER:
+                if (wparam == TICK_TIMER) {
+                    model_.tick();
+                    return 0;
+                }
+                break;
+            case WM_ACTIVATE:
+                // Back in the window, the keyboard returns to where it was.
+                if (LOWORD(wparam) == WA_INACTIVE) {
+                    if (HWND f = GetFocus(); owns(f))
+                        saved_focus_ = f;
+                } else {
+                    SetFocus(saved_focus_ != nullptr && IsWindow(saved_focus_) ? saved_focus_
+                                                                               : window_);
+                }
+                return 0;
+            case WM_CLOSE:
+                // Closed by its frame: the api abandons what runs.
+                model_.window_closed();
+                close();
+                return 0;
+            case WM_DESTROY:
+                open_ = false;
+                poster_->close();
+                return 0;
+            default:
+                break;
+        }
+        return DefWindowProcW(window_, message, wparam, lparam);
+    }
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+            auto* self = static_cast<ClassicAuthWindowWin32*>(create->lpCreateParams);
+            self->window_ = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        }
+        auto* self =
+            reinterpret_cast<ClassicAuthWindowWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self == nullptr)
+            return DefWindowProcW(window, message, wparam, lparam);
+        return self->handle_message(message, wparam, lparam);
+    }
+
+    ClassicAuthModel& model_;
+    std::shared_ptr<RenderPoster> poster_;
+    HWND window_ = nullptr;
+    HWND field_ = nullptr;
+    HWND saved_focus_ = nullptr;
+    HICON icon_ = nullptr;
+    int dpi_ = 96;
+    bool open_ = true;
+    ClassicAuthScreen screen_;
+    std::string window_title_;
+    std::vector<Control> controls_;
+    std::vector<ClassicAuthText> texts_;
+    int field_radius_ = 8;
+    RECT icon_rect_{};
+    RECT field_box_{};
+    FontHandle title_font_, brand_font_, message_font_, label_font_, line_font_, field_font_,
+        button_font_;
+    BrushHandle box_brush_;
+};
+
+}  // namespace
+
+int run_win32_classic_auth_window(const std::string& mode, std::shared_ptr<ConfigFact> config,
+                                  std::ostream& out) {
+    // Network threads may still report to the model while the process ends (it does not wait
+    // for them), so the model is never freed; the window only lives for this call.
+    auto* model = new ClassicAuthModel();
+    AuthWindowApi::Options options;
+    options.mode = mode;
+    options.config = std::move(config);
+    options.out = &out;
+    auto api = std::make_shared<AuthWindowApi>(options);
+
+    ClassicAuthWindowWin32 window(*model);
+    window.create();
+    model->connect(api.get(), [poster = window.poster()] { poster->post(); });
+    api->attach(model);
+    // The classic window has no page to load: it is ready at once and gets its texts.
+    api->ready();
+    window.run();
+    return api->exit_code();
+}
+
+}  // namespace quibex
