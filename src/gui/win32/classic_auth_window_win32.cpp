@@ -11,6 +11,7 @@
 #include "gui/win32/dark_look.h"
 #include "gui/win32/link_button.h"
 #include "gui/win32/rounded_button.h"
+#include "gui/win32/window_class.h"
 #include "gui/win32/window_icons.h"
 #include "logging/log.h"
 #include "platform/windows/wide_text.h"
@@ -29,25 +30,11 @@ constexpr UINT_PTR TICK_TIMER = 1;
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int FIELD_ID = 100;
 
-constexpr dark_theme::FontSpec BRAND_FONT{dark_theme::LABEL_FACE, 10, true};
-constexpr dark_theme::FontSpec MESSAGE_FONT{dark_theme::LABEL_FACE, 11, false};
-constexpr dark_theme::FontSpec LABEL_FONT{dark_theme::LABEL_FACE, 10, true};
-constexpr dark_theme::FontSpec LINE_FONT{dark_theme::LABEL_FACE, 10, false};
-constexpr dark_theme::FontSpec FIELD_FONT{dark_theme::LABEL_FACE, 11, false};
-
-void register_window_class(WNDPROC procedure) {
-    static std::once_flag once;
-    std::call_once(once, [procedure] {
-        WNDCLASSW window_class{};
-        window_class.lpfnWndProc = procedure;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-        window_class.lpszClassName = WINDOW_CLASS;
-        if (RegisterClassW(&window_class) == 0)
-            throw std::runtime_error("RegisterClassW failed for the sign-in window (error " +
-                                     std::to_string(GetLastError()) + ")");
-    });
-}
+constexpr dark_theme::FontStyle BRAND_FONT{dark_theme::LABEL_FACE, 10, true};
+constexpr dark_theme::FontStyle MESSAGE_FONT{dark_theme::LABEL_FACE, 11, false};
+constexpr dark_theme::FontStyle LABEL_FONT{dark_theme::LABEL_FACE, 10, true};
+constexpr dark_theme::FontStyle LINE_FONT{dark_theme::LABEL_FACE, 10, false};
+constexpr dark_theme::FontStyle FIELD_FONT{dark_theme::LABEL_FACE, 11, false};
 
 // Model changes come from network threads; they reach the window as a message, and are
 // dropped once the window is gone (the model outlives it).
@@ -87,7 +74,11 @@ class ClassicAuthWindowWin32 {
     std::shared_ptr<RenderPoster> poster() const { return poster_; }
 
     void create() {
-        register_window_class(&ClassicAuthWindowWin32::procedure);
+        register_window_class_once(
+            WINDOW_CLASS,
+            owner_window_procedure<ClassicAuthWindowWin32, &ClassicAuthWindowWin32::window_,
+                                   &ClassicAuthWindowWin32::handle_message>,
+            "the sign-in window");
         HDC screen = GetDC(nullptr);
         dpi_ = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
         if (screen != nullptr)
@@ -514,20 +505,6 @@ class ClassicAuthWindowWin32 {
                 break;
         }
         return DefWindowProcW(window_, message, wparam, lparam);
-    }
-
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        if (message == WM_NCCREATE) {
-            const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-            auto* self = static_cast<ClassicAuthWindowWin32*>(create->lpCreateParams);
-            self->window_ = window;
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        }
-        auto* self =
-            reinterpret_cast<ClassicAuthWindowWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self == nullptr)
-            return DefWindowProcW(window, message, wparam, lparam);
-        return self->handle_message(message, wparam, lparam);
     }
 
     ClassicAuthModel& model_;

@@ -1,9 +1,9 @@
 #include "gui/win32/rounded_button.h"
 
-#include <mutex>
 #include <stdexcept>
 
 #include "gui/win32/dark_look.h"
+#include "gui/win32/window_class.h"
 #include "logging/log.h"
 #include "platform/windows/wide_text.h"
 #include "ui/dark_theme.h"
@@ -14,26 +14,15 @@ namespace {
 
 constexpr wchar_t BUTTON_CLASS[] = L"QuibexRoundedButton";
 
-void register_button_class(WNDPROC procedure) {
-    static std::once_flag once;
-    std::call_once(once, [procedure] {
-        WNDCLASSW window_class{};
-        window_class.lpfnWndProc = procedure;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-        window_class.lpszClassName = BUTTON_CLASS;
-        if (RegisterClassW(&window_class) == 0)
-            throw std::runtime_error("RegisterClassW failed for the button (error " +
-                                     std::to_string(GetLastError()) + ")");
-    });
-}
-
 }  // namespace
 
 RoundedButton::RoundedButton(HWND parent, const RECT& rect, std::string label, std::uint32_t colour,
                              HFONT font, std::function<void()> command)
     : label_(std::move(label)), colour_(colour), font_(font), command_(std::move(command)) {
-    register_button_class(&RoundedButton::procedure);
+    register_window_class_once(BUTTON_CLASS,
+                               owner_window_procedure<RoundedButton, &RoundedButton::window_,
+                                                      &RoundedButton::handle_message>,
+                               "the button");
     window_ = CreateWindowExW(0, BUTTON_CLASS, platform::widen(label_).c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
@@ -143,19 +132,6 @@ LRESULT RoundedButton::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             break;
     }
     return DefWindowProcW(window_, message, wparam, lparam);
-}
-
-LRESULT CALLBACK RoundedButton::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        auto* self = static_cast<RoundedButton*>(create->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<RoundedButton*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr)
-        return DefWindowProcW(window, message, wparam, lparam);
-    return self->handle_message(message, wparam, lparam);
 }
 
 }  // namespace quibex

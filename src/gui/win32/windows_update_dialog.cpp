@@ -7,6 +7,7 @@
 
 #include "app/vorsel_quibex_app.h"
 #include "common/constants.h"
+#include "gui/win32/window_class.h"
 #include "gui/win32/window_icons.h"
 #include "localization/localization_manager.h"
 #include "logging/log.h"
@@ -26,20 +27,6 @@ constexpr UINT RUN_TASKS = WM_APP + 1;
 constexpr UINT CLOSE_WINDOW = WM_APP + 2;
 constexpr UINT_PTR TOPMOST_TIMER = 1;
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-
-void register_window_class(WNDPROC procedure) {
-    static std::once_flag once;
-    std::call_once(once, [procedure] {
-        WNDCLASSW window_class{};
-        window_class.lpfnWndProc = procedure;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-        window_class.lpszClassName = WINDOW_CLASS;
-        if (RegisterClassW(&window_class) == 0)
-            throw std::runtime_error("RegisterClassW failed for the update window (error " +
-                                     std::to_string(GetLastError()) + ")");
-    });
-}
 
 RECT to_rect(const LayoutRect& r) {
     return {r.x, r.y, r.right(), r.bottom()};
@@ -154,7 +141,11 @@ WindowsUpdateDialog::~WindowsUpdateDialog() {
 }
 
 void WindowsUpdateDialog::create_window() {
-    register_window_class(&WindowsUpdateDialog::procedure);
+    register_window_class_once(
+        WINDOW_CLASS,
+        owner_window_procedure<WindowsUpdateDialog, &WindowsUpdateDialog::window_,
+                               &WindowsUpdateDialog::handle_message>,
+        "the update window");
     thread_id_ = GetCurrentThreadId();
     title_font_ = make_look_font(dark_theme::TITLE_FONT);
     heading_font_ = make_look_font(dark_theme::HEADING_FONT);
@@ -457,20 +448,6 @@ LRESULT WindowsUpdateDialog::handle_message(UINT message, WPARAM wparam, LPARAM 
             break;
     }
     return DefWindowProcW(window_, message, wparam, lparam);
-}
-
-LRESULT CALLBACK WindowsUpdateDialog::procedure(HWND window, UINT message, WPARAM wparam,
-                                                LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        auto* self = static_cast<WindowsUpdateDialog*>(create->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<WindowsUpdateDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr)
-        return DefWindowProcW(window, message, wparam, lparam);
-    return self->handle_message(message, wparam, lparam);
 }
 
 }  // namespace quibex

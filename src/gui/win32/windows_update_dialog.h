@@ -70,7 +70,6 @@ class WindowsUpdateDialog final : public UpdateWindowView {
 
   private:
     struct Mailbox;
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     void create_window();
     void create_controls();
