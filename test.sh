@@ -21,7 +21,9 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=Debug
 if [[ $quick -eq 0 ]]; then
-    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQUIBEX_SANITIZE=ON
+    # Without the web window module: its engine runs a browser inside the sanitized process,
+    # which checks nothing of ours and slows the run; the classic windows are checked instead.
+    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQUIBEX_SANITIZE=ON -DQUIBEX_WEB_WINDOW=OFF
 fi
 # Short libFuzzer runs (a few seconds per target) in build-fuzz/; see fuzz/README.md.
 if [[ $quick -eq 0 ]]; then fuzz/run.sh; fi

@@ -86,6 +86,11 @@ TEST_F(ProcessStartTest, UpdateWindowProcessRefusesInfoFilesItCannotUse) {
 #endif
 
 TEST_F(ProcessStartTest, AuthModeWinsOverUpdateMode) {
+#ifdef _WIN32
+    // The Win32 sign-in window would open and wait for a user wherever the prefix has a
+    // desktop; the parser's table (CommandLineTest) holds the precedence on both systems.
+    GTEST_SKIP() << "the sign-in window waits for a user here";
+#endif
     auto result = run({"--update-mode", "--auth-mode"});
     EXPECT_NE(result.output.find("Running in auth-mode (dialog only)"), std::string::npos)
         << result.output;
