@@ -56,6 +56,12 @@ done
 [[ "$(reg_value "$run_key" "Vorsel Quibex")" == *'\VorselQuibex.exe"' ]] ||
     fail "no Run value: $(reg_value "$run_key" "Vorsel Quibex")"
 
+# --- the installed program's packaging self-test: its report, byte for byte
+wine "$install_dir/VorselQuibex.com" --self-test-ui "Z:${work//\//\\}\\report.json" >"$work/selftest.out" 2>&1 ||
+    { cat "$work/selftest.out"; fail "the installed program's self-test failed"; }
+printf '{\n  "ok": true,\n  "version": "1.1.1",\n  "tk": true,\n  "auth_html": true,\n  "webview2": false\n}' >"$work/expected.json"
+cmp "$work/report.json" "$work/expected.json" || fail "self-test report: $(cat "$work/report.json")"
+
 # --- the installed program: a packaged run keeps its settings, token and logs in its folder
 mkdir -p "$work/drop"
 cat >"$install_dir/user.ini" <<INI
