@@ -1,9 +1,9 @@
 #include "gui/win32/link_button.h"
 
-#include <mutex>
 #include <stdexcept>
 
 #include "gui/win32/dark_look.h"
+#include "gui/win32/window_class.h"
 #include "logging/log.h"
 #include "platform/windows/wide_text.h"
 #include "ui/dark_theme.h"
@@ -13,20 +13,6 @@ namespace quibex {
 namespace {
 
 constexpr wchar_t LINK_CLASS[] = L"QuibexLinkButton";
-
-void register_link_class(WNDPROC procedure) {
-    static std::once_flag once;
-    std::call_once(once, [procedure] {
-        WNDCLASSW window_class{};
-        window_class.lpfnWndProc = procedure;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));  // IDC_HAND
-        window_class.lpszClassName = LINK_CLASS;
-        if (RegisterClassW(&window_class) == 0)
-            throw std::runtime_error("RegisterClassW failed for the link (error " +
-                                     std::to_string(GetLastError()) + ")");
-    });
-}
 
 }  // namespace
 
@@ -46,7 +32,10 @@ int text_width(HFONT font, const std::string& label) {
 LinkButton::LinkButton(HWND parent, const RECT& rect, std::string label, HFONT font,
                        std::function<void()> command)
     : label_(std::move(label)), font_(font), command_(std::move(command)) {
-    register_link_class(&LinkButton::procedure);
+    register_window_class_once(
+        LINK_CLASS,
+        owner_window_procedure<LinkButton, &LinkButton::window_, &LinkButton::handle_message>,
+        "the link", 32649);  // IDC_HAND
     window_ = CreateWindowExW(0, LINK_CLASS, platform::widen(label_).c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
@@ -147,19 +136,6 @@ LRESULT LinkButton::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
     }
     return DefWindowProcW(window_, message, wparam, lparam);
-}
-
-LRESULT CALLBACK LinkButton::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        auto* self = static_cast<LinkButton*>(create->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<LinkButton*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr)
-        return DefWindowProcW(window, message, wparam, lparam);
-    return self->handle_message(message, wparam, lparam);
 }
 
 }  // namespace quibex

@@ -7,7 +7,8 @@
 
 namespace quibex {
 
-void register_window_class_once(const wchar_t* name, WNDPROC procedure, const char* what) {
+void register_window_class_once(const wchar_t* name, WNDPROC procedure, const char* what,
+                                WORD cursor) {
     static std::mutex mutex;
     static std::set<std::wstring> registered;
     std::lock_guard lock(mutex);
@@ -16,7 +17,7 @@ void register_window_class_once(const wchar_t* name, WNDPROC procedure, const ch
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = procedure;
     window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor));
     window_class.lpszClassName = name;
     if (RegisterClassW(&window_class) == 0)
         throw std::runtime_error(std::string("RegisterClassW failed for ") + what + " (error " +

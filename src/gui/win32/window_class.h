@@ -5,8 +5,10 @@
 namespace quibex {
 
 // Registers a window class of this program the first time it is asked for (later calls with
-// the same name do nothing); throws std::runtime_error naming `what` when Windows refuses.
-void register_window_class_once(const wchar_t* name, WNDPROC procedure, const char* what);
+// the same name do nothing), with the system cursor `cursor` (an IDC_ number; the arrow by
+// default); throws std::runtime_error naming `what` when Windows refuses.
+void register_window_class_once(const wchar_t* name, WNDPROC procedure, const char* what,
+                                WORD cursor = 32512);
 
 // The window procedure of a class whose object handles its own window's messages. The object
 // comes as CreateWindowExW's last argument and is kept in the window's GWLP_USERDATA; it learns
