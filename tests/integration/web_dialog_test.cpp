@@ -25,16 +25,25 @@ class InstantWaiter final : public Waiter {
     std::atomic<std::chrono::steady_clock::time_point> now_{};
 };
 
+// What a window was asked for and how often it was destroyed. It outlives the window, which
+// run_web_dialog owns and destroys before it returns.
+struct HostRecord {
+    std::atomic<int> created{0};
+    WebWindowSpec spec;
+    std::atomic<int> destroyed{0};
+};
+
 // A window whose event loop runs until it is destroyed. `page` plays the page's part once the
 // loop runs.
 class FakeHost final : public WebWindowHost, public AuthView {
   public:
+    explicit FakeHost(std::shared_ptr<HostRecord> record) : record_(std::move(record)) {
+        ++record_->created;
+    }
     std::function<void(AuthOperations&)> page;
-    WebWindowSpec spec;
-    std::atomic<int> destroyed{0};
 
     AuthView& create_window(const WebWindowSpec& s, AuthOperations& operations) override {
-        spec = s;
+        record_->spec = s;
         operations_ = &operations;
         return *this;
     }
@@ -42,18 +51,19 @@ class FakeHost final : public WebWindowHost, public AuthView {
         if (page)
             page(*operations_);
         std::unique_lock lock(mutex_);
-        gone_.wait(lock, [&] { return destroyed > 0; });
+        gone_.wait(lock, [&] { return record_->destroyed > 0; });
     }
     void call(const std::string&, const std::vector<nlohmann::ordered_json>&) override {}
     void resize(int, int) override {}
     void center() override {}
     void destroy() override {
         std::lock_guard lock(mutex_);
-        ++destroyed;
+        ++record_->destroyed;
         gone_.notify_all();
     }
 
   private:
+    std::shared_ptr<HostRecord> record_;
     AuthOperations* operations_ = nullptr;
     std::mutex mutex_;
     std::condition_variable gone_;
@@ -61,12 +71,11 @@ class FakeHost final : public WebWindowHost, public AuthView {
 
 class WebDialogTest : public ::testing::Test {
   protected:
-    WebDialogServices services(FakeHost*& host_out) {
+    WebDialogServices services(const std::shared_ptr<HostRecord>& record) {
         WebDialogServices s;
         s.available = [] { return true; };
-        s.create_host = [this, &host_out] {
-            auto host = std::make_unique<FakeHost>();
-            host_out = host.get();
+        s.create_host = [this, record] {
+            auto host = std::make_unique<FakeHost>(record);
             if (page)
                 host->page = page;
             return host;
@@ -86,7 +95,7 @@ class WebDialogTest : public ::testing::Test {
 
 TEST_F(WebDialogTest, APageThatNeverGetsReadyIsClosedAfterTenSecondsAndTheClassicWindowIsUsed) {
     test::LogCapture log;
-    FakeHost* host = nullptr;
+    auto host = std::make_shared<HostRecord>();
     auto s = services(host);
     s.waiter = std::make_shared<InstantWaiter>();
     EXPECT_EQ(run_web_dialog("signin", config.store, s), std::nullopt);
@@ -114,22 +123,22 @@ TEST_F(WebDialogTest, AReadyPageDecidesTheExitCodeWhetherCancelledOrClosedByTheF
     };
     for (const auto& [script, code] : cases) {
         page = script;
-        FakeHost* host = nullptr;
+        auto host = std::make_shared<HostRecord>();
         EXPECT_EQ(run_web_dialog("signin", config.store, services(host)), code);
     }
 }
 
 TEST_F(WebDialogTest, NoWindowIsMadeWhereTheWebWindowIsUnavailable) {
-    FakeHost* host = nullptr;
+    auto host = std::make_shared<HostRecord>();
     auto s = services(host);
     s.available = [] { return false; };
     EXPECT_EQ(run_web_dialog("signout", config.store, s), std::nullopt);
-    EXPECT_EQ(host, nullptr);
+    EXPECT_EQ(host->created, 0);
 }
 
 TEST_F(WebDialogTest, AWindowThatCannotBeCreatedIsLoggedAndGivesNothing) {
     test::LogCapture log;
-    FakeHost* host = nullptr;
+    auto host = std::make_shared<HostRecord>();
     auto s = services(host);
     s.build_html = []() -> std::string { throw std::runtime_error("cannot read auth.html"); };
     EXPECT_EQ(run_web_dialog("signin", config.store, s), std::nullopt);
