@@ -10,7 +10,7 @@ packages=(
     dbus gnome-keyring curl clang libclang-rt-14-dev
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libglib2.0-dev libstb-dev librsvg2-bin
     xvfb xauth trayer dunst xdotool imagemagick x11-utils dbus-x11
-    lintian dpkg-dev file
+    lintian dpkg-dev file openssl
 )
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis osslsigncode)
