@@ -2,11 +2,19 @@
 # installs the build into a staging folder, signs the programs when a certificate is
 # configured, writes the file lists, runs makensis and signs the result.
 # Variables: BUILD_DIR SOURCE_DIR VERSION OUTFILE MAKENSIS [OSSLSIGNCODE SIGN_CERT SIGN_KEY]
-set(stage ${BUILD_DIR}/setup/stage)
-set(lists ${BUILD_DIR}/setup)
+#   [WORK_DIR]  staging and file lists (default: <BUILD_DIR>/setup)
+#   [PROGRAM]   installed as VorselQuibex.exe in place of the build's own (the tests' next version)
+if(NOT WORK_DIR)
+    set(WORK_DIR ${BUILD_DIR}/setup)
+endif()
+set(stage ${WORK_DIR}/stage)
+set(lists ${WORK_DIR})
 file(REMOVE_RECURSE ${stage})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage}
                 COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
+if(PROGRAM)
+    file(COPY_FILE ${PROGRAM} ${stage}/VorselQuibex.exe)
+endif()
 
 # Signs a file in place when a certificate is configured (sign.cmake says how).
 function(quibex_sign file)

@@ -9,7 +9,9 @@ namespace quibex {
 
 inline constexpr std::string_view APP_NAME = "Vorsel Quibex";
 inline constexpr std::string_view APP_ID = "Vorsel.Quibex";
-inline constexpr std::string_view VERSION = "1.1.1";
+// The project's version from CMakeLists.txt, defined by the build (version.cpp.in): the number
+// lives in one place, and a test build can link the same program under another one.
+extern const std::string_view VERSION;
 inline constexpr std::uint64_t MAX_BATCH_SIZE_BYTES = 26214400;  // 25 MiB
 inline constexpr int MAX_FILE_AGE_DAYS = 10;
 

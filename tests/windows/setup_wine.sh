@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The setup program in a fresh Wine prefix on a desktop with a tray host, against the Linux
 # devserver: a silent install (files, Start-menu entry, uninstall entry, Run value); the
-# installed console launcher signs in; the installed tray runs; a second silent run upgrades in
-# place while it runs (the tray is closed without signing out, the files are replaced, the tray
-# starts again); the uninstaller removes what the setup put there and keeps the user's data.
-#   setup_wine.sh <Vorsel-Quibex-Setup-vX.Y.Z.exe> <quibex-devserver>
+# installed console launcher signs in; the installed tray runs; the next version's setup
+# upgrades in place while it runs (the tray is closed without signing out, the files are
+# replaced, the new version's tray starts); the uninstaller removes what the setup put there and
+# keeps the user's data.
+#   setup_wine.sh <Vorsel-Quibex-Setup-vX.Y.Z.exe> <next version's setup> <quibex-devserver>
 # QUIBEX_SHOT_DIR=<folder> keeps screenshots.
 set -euo pipefail
 setup=$1
-devserver=$2
+next_setup=$2
+devserver=$3
 shots=${QUIBEX_SHOT_DIR:-}
 source "$(dirname "$0")/wine_desktop.sh"
 
@@ -57,10 +59,14 @@ done
     fail "no Run value: $(reg_value "$run_key" "Vorsel Quibex")"
 
 # --- the installed program's packaging self-test: its report, byte for byte
-wine "$install_dir/VorselQuibex.com" --self-test-ui "Z:${work//\//\\}\\report.json" >"$work/selftest.out" 2>&1 ||
-    { cat "$work/selftest.out"; fail "the installed program's self-test failed"; }
-printf '{\n  "ok": true,\n  "version": "1.1.1",\n  "tk": true,\n  "auth_html": true,\n  "webview2": false\n}' >"$work/expected.json"
-cmp "$work/report.json" "$work/expected.json" || fail "self-test report: $(cat "$work/report.json")"
+self_test_reports() {  # self_test_reports <version>
+    rm -f "$work/report.json"
+    wine "$install_dir/VorselQuibex.com" --self-test-ui "Z:${work//\//\\}\\report.json" >"$work/selftest.out" 2>&1 ||
+        { cat "$work/selftest.out"; fail "the installed program's self-test failed"; }
+    printf '{\n  "ok": true,\n  "version": "%s",\n  "tk": true,\n  "auth_html": true,\n  "webview2": false\n}' "$1" >"$work/expected.json"
+    cmp "$work/report.json" "$work/expected.json" || fail "self-test report: $(cat "$work/report.json")"
+}
+self_test_reports 1.1.1
 
 # --- the installed program: a packaged run keeps its settings, token and logs in its folder
 mkdir -p "$work/drop"
@@ -85,13 +91,15 @@ wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "the tr
 wait_for 30 icon_docked || fail "the icon did not dock"
 shot installed-tray
 
-# --- an upgrade in place while the tray runs; this time without the start with Windows
+# --- an upgrade to the next version in place while the tray runs; this time without the start
+# with Windows
 rm "$install_dir/core/config.ini"
-wine "$setup" /S /AUTOSTART=0 || fail "silent upgrade failed"
+wine "$next_setup" /S /AUTOSTART=0 || fail "silent upgrade failed"
 tray_gone() { ! kill -0 "$tray_pid" 2>/dev/null; }
 wait_for 30 tray_gone || fail "the running tray was not closed"
 grep -q "App stopped" "$work/tray.out" || fail "the tray did not stop cleanly"
 [[ -f "$install_dir/core/config.ini" ]] || fail "the upgrade did not replace the files"
+[[ "$(reg_value "$uninstall_key" DisplayVersion)" == 1.2.0 ]] || fail "the uninstall entry kept the old version"
 [[ -z "$(reg_value "$run_key" "Vorsel Quibex")" ]] || fail "/AUTOSTART=0 left the Run value"
 [[ -f "$install_dir/token.dpapi" ]] || fail "the upgrade lost the token"
 ! grep -q "/api/sessions/deactivate" "$work/server.log" || fail "the upgrade signed the user out"
@@ -100,6 +108,7 @@ restarted() { [[ $(cat "$install_dir"/logs/*.log | grep -c "Notification area fo
 wait_for 60 restarted || fail "the tray was not started again after the upgrade"
 wait_for 30 icon_docked || fail "the restarted tray's icon did not dock"
 shot upgraded-tray
+self_test_reports 1.2.0
 
 # --- uninstall: it closes the tray, removes exactly what the setup put there
 wine "$install_dir/Uninstall Vorsel Quibex.exe" /S || fail "the uninstaller failed"
