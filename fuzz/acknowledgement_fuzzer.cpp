@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "pipeline/upload_manager.h"
+#include "pipeline/acknowledgement.h"
 
 using quibex::fuzz::check;
 namespace fs = std::filesystem;

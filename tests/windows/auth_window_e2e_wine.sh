@@ -27,19 +27,15 @@ e2e_exit() {
     desktop_cleanup "$status"
 }
 trap e2e_exit EXIT
-winpath() { echo "Z:${1//\//\\}"; }
 
-"$devserver" --port 0 --data "$work/server" >"$work/server.out" 2>"$work/server.log" &
-desktop_pids+=($!)
-wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
-url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
+start_devserver "$devserver" "$work"
 
 start_wine_desktop
 export LOCALAPPDATA=$(winpath "$work/local") USERPROFILE=$(winpath "$work/profile")
 client=(wine "$exe" --config "$(winpath "$work/config/config.ini")")
 
+# Only windows on screen count here.
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
 shown_titles() { xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'; }
 window_shot() { [[ -n "$shots" ]] && mkdir -p "$shots" && import -window root "$shots/$lang-$1.png"; true; }
 activations() { curl -s "$url/__control/activations"; }

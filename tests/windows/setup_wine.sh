@@ -26,14 +26,9 @@ setup_exit() {
 }
 trap setup_exit EXIT
 
-"$devserver" --port 0 --data "$work/server" --auto-approve >"$work/server.out" 2>"$work/server.log" &
-desktop_pids+=($!)
-wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
-url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
+start_devserver "$devserver" "$work" --auto-approve
 
 start_wine_desktop --tray-host
-winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 install_dir="$(unixpath "$(winvar LOCALAPPDATA)")/Programs/Vorsel Quibex"
 shortcut="$(unixpath "$(winvar APPDATA)")/Microsoft/Windows/Start Menu/Programs/Vorsel Quibex.lnk"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VorselQuibex'
@@ -68,9 +63,11 @@ self_test_reports() {  # self_test_reports <version>
 }
 self_test_reports 1.1.1
 
-# --- the installed program: a packaged run keeps its settings, token and logs in its folder
+# --- the installed program: a packaged run keeps its settings, token and logs in its folder.
+# The deployment's settings go to core/config.ini: keys written into user.ini by hand last only
+# until the program saves it.
 mkdir -p "$work/drop"
-cat >"$install_dir/user.ini" <<INI
+cat >"$install_dir/core/config.ini" <<INI
 [DIRECTORIES]
 base_dir = Z:${work//\//\\}\\drop
 
@@ -82,6 +79,7 @@ wine "$install_dir/VorselQuibex.com" --sign-in setup.user@example.org >"$work/si
     { cat "$work/signin.out"; fail "sign-in through the installed console launcher failed"; }
 grep -q TOKEN-SAVED "$work/signin.out" || { cat "$work/signin.out"; fail "no TOKEN-SAVED"; }
 [[ -f "$install_dir/token.dpapi" ]] || fail "no token in the install folder"
+[[ -f "$install_dir/user.ini" ]] || fail "no user.ini in the install folder"
 
 empty_width=$(panel_width)
 wine "$install_dir/VorselQuibex.exe" >"$work/tray.out" 2>&1 &
@@ -89,6 +87,7 @@ tray_pid=$!
 desktop_pids+=("$tray_pid")
 wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "the tray did not start"
 wait_for 30 icon_docked || fail "the icon did not dock"
+grep -q "Upload URL: $url/" "$work/tray.out" || fail "the tray does not use the test's service"
 shot installed-tray
 
 # --- an upgrade to the next version in place while the tray runs; this time without the start

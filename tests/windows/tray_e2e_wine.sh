@@ -23,13 +23,8 @@ e2e_exit() {
     desktop_cleanup "$status"
 }
 trap e2e_exit EXIT
-# A Linux path as the Windows program sees it (Wine's Z: drive).
-winpath() { echo "Z:${1//\//\\}"; }
 
-"$devserver" --port 0 --data "$work/server" --auto-approve >"$work/server.out" 2>"$work/server.log" &
-desktop_pids+=($!)
-wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
-url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
+start_devserver "$devserver" "$work" --auto-approve
 
 start_wine_desktop --tray-host
 empty_width=$(panel_width)

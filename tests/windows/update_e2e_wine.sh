@@ -38,18 +38,9 @@ e2e_exit() {
     desktop_cleanup "$status"
 }
 trap e2e_exit EXIT
-winpath() { echo "Z:${1//\//\\}"; }
 
-"$devserver" --port 0 --data "$work/server" --auto-approve >"$work/server.out" 2>"$work/server.log" &
-desktop_pids+=($!)
-"$devserver" --port 0 --data "$work/tls" --release-dir "$work/release" --tls-dir "$work/ca" \
-    >"$work/tls.out" 2>"$work/tls.log" &
-desktop_pids+=($!)
-wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
-wait_for 10 grep -q '^listening on ' "$work/tls.out" || fail "release host did not start"
-url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
-# By name: Wine checks a certificate's DNS names but not its IP addresses.
-release_url=$(sed -n 's/^listening on //p' "$work/tls.out" | head -n1 | sed 's/127\.0\.0\.1/localhost/')
+start_devserver "$devserver" "$work" --auto-approve
+start_release_host "$devserver" "$work"
 
 installer_url="https://localhost/software/Vorsel-Quibex-Setup-v1.2.0.exe"
 printf 'Quibex_Windows: %s\r\n' "$installer_url" >"$work/release/Latest_Versions.txt"
@@ -80,11 +71,6 @@ export QUIBEX_STAND_IN_STDOUT_FILE=$(winpath "$work/answer.json")
 export QUIBEX_TEST_INSTALLER_RECORD=$(winpath "$work/installer-ran.json")
 client=(wine "$exe" --config "$(winpath "$work/config/config.ini")")
 
-window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
-no_window() { [[ -z "$(window_named "$1")" ]]; }
-# The virtual display has no window manager to hand the keyboard to a new window: this does.
-focus() { xdotool windowfocus --sync "$(window_named "$1")" 2>/dev/null || true; sleep 0.3; }
 logged() { logs | grep -qF -- "$1"; }
 logged_times() { [[ "$(logs | grep -cF -- "$1")" -ge "$2" ]]; }
 info_files() { find "$WINEPREFIX" "$work" -name 'quibex_update_*.json' 2>/dev/null; }

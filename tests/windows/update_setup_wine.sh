@@ -23,7 +23,7 @@ shots=${QUIBEX_SHOT_DIR:-}
 source "$(dirname "$0")/wine_desktop.sh"
 
 work="$desktop_work/update-setup"
-mkdir -p "$work/server" "$work/tls" "$work/release" "$work/drop"
+mkdir -p "$work/drop"
 update_exit() {
     local status=$?
     if [[ $status -ne 0 ]]; then
@@ -35,26 +35,16 @@ update_exit() {
     desktop_cleanup "$status"
 }
 trap update_exit EXIT
-winpath() { echo "Z:${1//\//\\}"; }
 
-"$devserver" --port 0 --data "$work/server" --auto-approve >"$work/server.out" 2>"$work/server.log" &
-desktop_pids+=($!)
-"$devserver" --port 0 --data "$work/tls" --release-dir "$work/release" --tls-dir "$work/ca" \
-    >"$work/tls.out" 2>"$work/tls.log" &
-desktop_pids+=($!)
-wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
-wait_for 10 grep -q '^listening on ' "$work/tls.out" || fail "release host did not start"
-url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
-# By name: Wine checks a certificate's DNS names but not its IP addresses.
-release_url=$(sed -n 's/^listening on //p' "$work/tls.out" | head -n1 | sed 's/127\.0\.0\.1/localhost/')
+start_devserver "$devserver" "$work" --auto-approve
+start_release_host "$devserver" "$work"
 next_name=$(basename "$next_setup")
 printf 'Quibex_Windows: https://localhost/software/%s\r\n' "$next_name" >"$work/release/Latest_Versions.txt"
 cp "$next_setup" "$work/release/$next_name"
 
 start_wine_desktop --tray-host
 empty_width=$(panel_width)
-winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-install_dir="$(winepath -u "$(winvar LOCALAPPDATA)" 2>/dev/null | tr -d '\r')/Programs/Vorsel Quibex"
+install_dir="$(unixpath "$(winvar LOCALAPPDATA)")/Programs/Vorsel Quibex"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VorselQuibex'
 installed_version() {
     wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
@@ -68,11 +58,6 @@ echo '{"status":"Valid","thumbprint":"0000000000000000000000000000000000000000",
 export QUIBEX_STAND_IN_STDOUT_FILE=$(winpath "$work/answer.json")
 export QUIBEX_E2E_RELEASE_URL=$release_url QUIBEX_E2E_RELEASE_CA=$(winpath "$work/ca/ca.pem")
 
-window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
-no_window() { [[ -z "$(window_named "$1")" ]]; }
-# The virtual display has no window manager to hand the keyboard to a new window: this does.
-focus() { xdotool windowfocus --sync "$(window_named "$1")" 2>/dev/null || true; sleep 0.3; }
 logged() { cat "$install_dir"/logs/*.log 2>/dev/null | grep -qF -- "$1"; }
 
 # --- 1. This version, installed, signed in, its tray running ----------------------------------

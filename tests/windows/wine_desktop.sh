@@ -41,3 +41,38 @@ start_wine_desktop() {
     # Creates the prefix and starts Wine's services (and its desktop) on this display.
     wine cmd /c exit >/dev/null 2>&1 || fail "the Wine prefix could not be made"
 }
+
+# A Linux path as Wine sees it, and back; a variable of the prefix's Windows environment.
+winpath() { echo "Z:${1//\//\\}"; }
+unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+
+# Top-level windows by their whole title (an extended regular expression).
+window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
+has_window() { [[ -n "$(window_named "$1")" ]]; }
+no_window() { [[ -z "$(window_named "$1")" ]]; }
+# The virtual display has no window manager to hand the keyboard to a new window: this does.
+focus() { xdotool windowfocus --sync "$(window_named "$1")" 2>/dev/null || true; sleep 0.3; }
+
+# start_devserver <devserver> <folder> [options...]: the upload service on a free loopback port,
+# its data, output and log in <folder> (server/, server.out, server.log); sets $url.
+start_devserver() {
+    local devserver=$1 dir=$2; shift 2
+    "$devserver" --port 0 --data "$dir/server" "$@" >"$dir/server.out" 2>"$dir/server.log" &
+    desktop_pids+=($!)
+    wait_for 10 grep -q '^listening on ' "$dir/server.out" || fail "devserver did not start"
+    url=$(sed -n 's/^listening on //p' "$dir/server.out" | head -n1)
+}
+
+# start_release_host <devserver> <folder>: the HTTPS release host serving <folder>/release, its
+# certificate authority in <folder>/ca/ca.pem; sets $release_url, by the name localhost: Wine
+# checks a certificate's DNS names but not its IP addresses.
+start_release_host() {
+    local devserver=$1 dir=$2
+    mkdir -p "$dir/tls" "$dir/release"
+    "$devserver" --port 0 --data "$dir/tls" --release-dir "$dir/release" --tls-dir "$dir/ca" \
+        >"$dir/tls.out" 2>"$dir/tls.log" &
+    desktop_pids+=($!)
+    wait_for 10 grep -q '^listening on ' "$dir/tls.out" || fail "release host did not start"
+    release_url=$(sed -n 's/^listening on //p' "$dir/tls.out" | head -n1 | sed 's/127\.0\.0\.1/localhost/')
+}
