@@ -3,18 +3,18 @@
 namespace quibex {
 
 namespace {
-TrayProvider& provider_slot() {
+TrayProvider& tray_provider_slot() {
     static TrayProvider provider;
     return provider;
 }
 }  // namespace
 
 void set_tray_provider(TrayProvider provider) {
-    provider_slot() = std::move(provider);
+    tray_provider_slot() = std::move(provider);
 }
 
 const TrayProvider& tray_provider() {
-    return provider_slot();
+    return tray_provider_slot();
 }
 
 }  // namespace quibex

@@ -3,18 +3,18 @@
 namespace quibex {
 
 namespace {
-UpdateWindowProvider& provider_slot() {
+UpdateWindowProvider& update_window_provider_slot() {
     static UpdateWindowProvider provider;
     return provider;
 }
 }  // namespace
 
 void set_update_window_provider(UpdateWindowProvider provider) {
-    provider_slot() = std::move(provider);
+    update_window_provider_slot() = std::move(provider);
 }
 
 const UpdateWindowProvider& update_window_provider() {
-    return provider_slot();
+    return update_window_provider_slot();
 }
 
 }  // namespace quibex

@@ -66,4 +66,11 @@ std::vector<std::string> split(std::string_view text, char separator) {
     }
 }
 
+std::string_view without_byte_order_marks(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    while (text.substr(0, mark.size()) == mark)
+        text.remove_prefix(mark.size());
+    return text;
+}
+
 }  // namespace quibex

@@ -15,6 +15,8 @@ bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);
 // Splits at every separator; keeps empty pieces.
 std::vector<std::string> split(std::string_view text, char separator);
+// The text without the UTF-8 byte order marks at its start (some tools write more than one).
+std::string_view without_byte_order_marks(std::string_view text);
 // Python-style "True"/"False", which several log and console lines show.
 inline const char* py_bool(bool value) {
     return value ? "True" : "False";

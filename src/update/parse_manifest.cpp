@@ -12,7 +12,6 @@ namespace quibex {
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr std::string_view https_prefix = "https://";
 
 std::size_t skip_space(std::string_view text, std::size_t pos) {
@@ -40,8 +39,7 @@ std::size_t next_line(std::string_view text, std::size_t pos) {
 }  // namespace
 
 PendingUpdate parse_manifest(std::string_view text, std::string_view release_host) {
-    while (text.substr(0, byte_order_mark.size()) == byte_order_mark)
-        text.remove_prefix(byte_order_mark.size());
+    text = without_byte_order_marks(text);
 
     // A label counts where only white space separates it from a line start. That white space
     // may span line breaks, and so may the white space around the colon: an address on the

@@ -25,8 +25,6 @@ constexpr bool is_thumbprint(std::string_view text) {
 static_assert(is_thumbprint(TRUSTED_SIGNER_THUMBPRINT),
               "QUIBEX_TRUSTED_SIGNER_THUMBPRINT must be 40 hexadecimal digits");
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 }  // namespace
 
 std::set<std::string> trusted_signers() {
@@ -42,8 +40,7 @@ fs::path resolve_installer_path(const fs::path& path) {
 }
 
 void check_signature_answer(std::string_view output, const std::set<std::string>& trusted) {
-    while (output.substr(0, byte_order_mark.size()) == byte_order_mark)
-        output.remove_prefix(byte_order_mark.size());
+    output = without_byte_order_marks(output);
     const nlohmann::json answer = nlohmann::json::parse(output);
 
     bool accepted = false;

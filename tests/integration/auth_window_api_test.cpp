@@ -11,6 +11,7 @@
 #include "test_config.h"
 #include "ui/auth/auth_window_api.h"
 #include "ui/auth/page_script.h"
+#include "virtual_waiter.h"
 
 namespace quibex {
 namespace {
@@ -19,38 +20,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 using test::DevServer;
+using test::VirtualWaiter;
 using ::testing::ElementsAre;
-
-// Virtual time: a wait returns at once and moves the clock on. The hook sees every wait with
-// the virtual time reached.
-class VirtualWaiter final : public Waiter {
-  public:
-    std::chrono::steady_clock::time_point now() const override {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    bool wait_for(std::chrono::milliseconds duration) override {
-        std::chrono::milliseconds elapsed;
-        {
-            std::lock_guard lock(mutex_);
-            now_ += duration;
-            elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now_ - origin_);
-        }
-        if (on_wait)
-            on_wait(elapsed);
-        return true;
-    }
-    std::chrono::milliseconds elapsed() const {
-        std::lock_guard lock(mutex_);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - origin_);
-    }
-    std::function<void(std::chrono::milliseconds)> on_wait;
-
-  private:
-    mutable std::mutex mutex_;
-    std::chrono::steady_clock::time_point origin_{};
-    std::chrono::steady_clock::time_point now_{};
-};
 
 // Records what the program tells the window, as the script texts the web page would get.
 class RecordingView final : public AuthView {

@@ -10,26 +10,13 @@
 #include "test_config.h"
 #include "ui/auth/auth_window_api.h"
 #include "ui/auth/classic_auth_model.h"
+#include "virtual_waiter.h"
 
 namespace quibex {
 namespace {
 
 using namespace std::chrono_literals;
-
-class VirtualWaiter final : public Waiter {
-  public:
-    std::chrono::steady_clock::time_point now() const override { return now_; }
-    bool wait_for(std::chrono::milliseconds duration) override {
-        now_ += duration;
-        if (on_wait)
-            on_wait(now_ - std::chrono::steady_clock::time_point{});
-        return true;
-    }
-    std::function<void(std::chrono::steady_clock::duration)> on_wait;
-
-  private:
-    std::chrono::steady_clock::time_point now_{};
-};
+using test::VirtualWaiter;
 
 class ClassicAuthModelTest : public ::testing::Test {
   protected:

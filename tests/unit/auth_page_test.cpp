@@ -13,12 +13,8 @@ namespace quibex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::write_file;
 using ojson = nlohmann::ordered_json;
-
-void write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(PageScript, EncodesEachArgumentAsJsonSeparatedByCommaSpace) {
     const std::vector<std::pair<std::pair<std::string, std::vector<ojson>>, std::string>> cases = {
@@ -52,12 +48,12 @@ class BuildHtmlTest : public ::testing::Test {
 };
 
 TEST_F(BuildHtmlTest, InlinesEveryFontReferenceAndMarksOnlyTheFirstRootElement) {
-    write(page,
-          "<!doctype html>\n<html lang=\"en\" data-theme=\"auto\">\n"
-          "<style>@font-face{src:url(\"fonts/InstrumentSans-Variable.woff2\")}"
-          "b{src:url(\"fonts/InstrumentSans-Variable.woff2\")}</style>\n"
-          "<!-- <html lang=\"en\" data-theme=\"auto\" --></html>");
-    write(font, "foo");
+    write_file(page,
+               "<!doctype html>\n<html lang=\"en\" data-theme=\"auto\">\n"
+               "<style>@font-face{src:url(\"fonts/InstrumentSans-Variable.woff2\")}"
+               "b{src:url(\"fonts/InstrumentSans-Variable.woff2\")}</style>\n"
+               "<!-- <html lang=\"en\" data-theme=\"auto\" --></html>");
+    write_file(font, "foo");
     EXPECT_EQ(build_html(page, font),
               "<!doctype html>\n<html lang=\"en\" data-theme=\"auto\" data-boot=\"app\">\n"
               "<style>@font-face{src:url(\"data:font/woff2;base64,Zm9v\")}"
@@ -66,9 +62,9 @@ TEST_F(BuildHtmlTest, InlinesEveryFontReferenceAndMarksOnlyTheFirstRootElement) 
 }
 
 TEST_F(BuildHtmlTest, WithoutTheFontThePageKeepsItsReferenceAndAMissingPageIsAnError) {
-    write(page,
-          "<html lang=\"en\" data-theme=\"auto\"><i "
-          "style='src:url(\"fonts/InstrumentSans-Variable.woff2\")'>");
+    write_file(page,
+               "<html lang=\"en\" data-theme=\"auto\"><i "
+               "style='src:url(\"fonts/InstrumentSans-Variable.woff2\")'>");
     EXPECT_EQ(build_html(page, font),
               "<html lang=\"en\" data-theme=\"auto\" data-boot=\"app\">"
               "<i style='src:url(\"fonts/InstrumentSans-Variable.woff2\")'>");
@@ -88,7 +84,7 @@ TEST(PackagedPage, CarriesTheRootElementAndFontReferenceThatPreparationRelies) {
 
 class AvailabilityTest : public ::testing::Test {
   protected:
-    void SetUp() override { write(page, "<html>"); }
+    void SetUp() override { write_file(page, "<html>"); }
     GetEnv env(std::optional<std::string> classic) {
         return [classic](const std::string& name) -> std::optional<std::string> {
             return name == "QUIBEX_CLASSIC_DIALOGS" ? classic : std::nullopt;

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "temp_dir.h"
 #include "ui/ui_self_test.h"
 
@@ -10,23 +7,15 @@ namespace quibex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::read_file;
+using test::write_file;
 
 class UiSelfTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        write(tmp.path() / "en.json",
-              R"({"tray_base": "Vorsel Quibex", "authui_title": "Sign in"})");
-        write(tmp.path() / "nl.json", R"({"authui_title": "Aanmelden"})");
+        write_file(tmp.path() / "en.json",
+                   R"({"tray_base": "Vorsel Quibex", "authui_title": "Sign in"})");
+        write_file(tmp.path() / "nl.json", R"({"authui_title": "Aanmelden"})");
     }
     UiSelfTestServices services(bool web) {
         UiSelfTestServices s;
@@ -43,10 +32,10 @@ class UiSelfTest : public ::testing::Test {
 };
 
 TEST_F(UiSelfTest, WritesTheReportWithTwoSpaceIndentInOrderAndNoFinalLineEnd) {
-    write(report, "an older, longer report that is replaced entirely");
+    write_file(report, "an older, longer report that is replaced entirely");
     for (bool web : {false, true}) {
         run_ui_self_test(report, services(web));
-        EXPECT_EQ(read(report),
+        EXPECT_EQ(read_file(report),
                   std::string("{\n  \"ok\": true,\n  \"version\": \"1.1.1\",\n  \"tk\": true,\n"
                               "  \"auth_html\": true,\n  \"webview2\": ") +
                       (web ? "true" : "false") + "\n}");
@@ -73,16 +62,16 @@ TEST_F(UiSelfTest, AFailedCheckNamesItselfAndLeavesAnEarlierReportAlone) {
          },
          "The packaged sign-in font is missing"},
         {[this](UiSelfTestServices&) {
-             write(tmp.path() / "nl.json", R"({"tray_base": "Vorsel Quibex"})");
+             write_file(tmp.path() / "nl.json", R"({"tray_base": "Vorsel Quibex"})");
          },
          "Sign-in translations are missing"},
-        {[this](UiSelfTestServices&) { write(tmp.path() / "nl.json", "{\"authui_title\": "); },
+        {[this](UiSelfTestServices&) { write_file(tmp.path() / "nl.json", "{\"authui_title\": "); },
          "parse error"},
         {[this](UiSelfTestServices&) { fs::remove(tmp.path() / "en.json"); }, "Cannot read"},
     };
     for (const auto& c : cases) {
         SetUp();
-        write(report, "earlier report");
+        write_file(report, "earlier report");
         auto s = services(true);
         c.spoil(s);
         try {
@@ -91,7 +80,7 @@ TEST_F(UiSelfTest, AFailedCheckNamesItselfAndLeavesAnEarlierReportAlone) {
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
-        EXPECT_EQ(read(report), "earlier report");
+        EXPECT_EQ(read_file(report), "earlier report");
     }
 }
 

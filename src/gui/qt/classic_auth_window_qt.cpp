@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "gui/qt/qt_application.h"
+#include "gui/qt/qt_color.h"
 #include "gui/qt/qt_icon.h"
 #include "gui/qt/rounded_button.h"
 #include "http/utils.h"
@@ -30,16 +31,12 @@ namespace quibex {
 
 namespace {
 
-QColor rgb(std::uint32_t value) {
-    return QColor((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
-}
-
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
 QString css(std::uint32_t value) {
-    return rgb(value).name();
+    return qt_rgb(value).name();
 }
 
 // The window draws what the model describes and hands every input to it; nothing else.
@@ -50,8 +47,8 @@ class ClassicAuthWidget final : public QWidget {
         setFocusPolicy(Qt::StrongFocus);
         setAutoFillBackground(true);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, rgb(dark_theme::WINDOW_BACKGROUND));
-        palette.setColor(QPalette::WindowText, rgb(dark_theme::TEXT));
+        palette.setColor(QPalette::Window, qt_rgb(dark_theme::WINDOW_BACKGROUND));
+        palette.setColor(QPalette::WindowText, qt_rgb(dark_theme::TEXT));
         setPalette(palette);
         const QString icon_path = qs(Utils::get_icon_image_path("icon_idle.png"));
         setWindowIcon(load_tray_icon(icon_path.toStdString()));
@@ -243,7 +240,8 @@ class ClassicAuthWidget final : public QWidget {
                     button = link;
                 } else {
                     auto* rounded = new RoundedButton(
-                        qs(b.label), rgb(b.primary ? dark_theme::ACCENT : dark_theme::LATER), this);
+                        qs(b.label), qt_rgb(b.primary ? dark_theme::ACCENT : dark_theme::LATER),
+                        this);
                     if (b.primary)
                         primary_ = rounded;
                     button = rounded;

@@ -6,18 +6,11 @@
 
 #include <cmath>
 
+#include "gui/qt/qt_color.h"
 #include "ui/dark_theme.h"
 #include "ui/rounded_button_size.h"
 
 namespace quibex {
-
-namespace {
-
-QColor rgb(std::uint32_t value) {
-    return QColor((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
-}
-
-}  // namespace
 
 RoundedButton::RoundedButton(const QString& label, QColor fill, QWidget* parent)
     : QAbstractButton(parent), fill_(fill) {
@@ -47,7 +40,7 @@ void RoundedButton::paintEvent(QPaintEvent*) {
     const QRectF area = QRectF(rect()).adjusted(2, 2, -2, -2);
     const double radius = std::min<double>(dark_theme::BUTTON_RADIUS, area.height() / 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isEnabled() ? fill_ : rgb(dark_theme::DISABLED_FILL));
+    painter.setBrush(isEnabled() ? fill_ : qt_rgb(dark_theme::DISABLED_FILL));
     painter.drawRoundedRect(area, radius, radius);
     if (hasFocus() && isEnabled()) {
         // The focus ring: visible on every fill, outside the shape so the label stays clear.
@@ -56,7 +49,7 @@ void RoundedButton::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(area.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
-    painter.setPen(isEnabled() ? rgb(dark_theme::TEXT) : rgb(dark_theme::DISABLED_TEXT));
+    painter.setPen(isEnabled() ? qt_rgb(dark_theme::TEXT) : qt_rgb(dark_theme::DISABLED_TEXT));
     painter.drawText(area, Qt::AlignCenter, text());
 }
 

@@ -12,6 +12,7 @@
 #include "gui/win32/link_button.h"
 #include "gui/win32/rounded_button.h"
 #include "gui/win32/window_class.h"
+#include "gui/win32/window_geometry.h"
 #include "gui/win32/window_icons.h"
 #include "logging/log.h"
 #include "platform/windows/wide_text.h"
@@ -24,10 +25,9 @@ namespace quibex {
 
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"QuibexClassicAuthWindow";
+constexpr wchar_t AUTH_WINDOW_CLASS[] = L"QuibexClassicAuthWindow";
 constexpr UINT RENDER = WM_APP + 1;
 constexpr UINT_PTR TICK_TIMER = 1;
-constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int FIELD_ID = 100;
 
 constexpr dark_theme::FontStyle BRAND_FONT{dark_theme::LABEL_FACE, 10, true};
@@ -53,10 +53,6 @@ struct RenderPoster {
     }
 };
 
-RECT to_rect(const LayoutRect& r) {
-    return {r.x, r.y, r.right(), r.bottom()};
-}
-
 class ClassicAuthWindowWin32 {
   public:
     explicit ClassicAuthWindowWin32(ClassicAuthModel& model)
@@ -75,7 +71,7 @@ class ClassicAuthWindowWin32 {
 
     void create() {
         register_window_class_once(
-            WINDOW_CLASS,
+            AUTH_WINDOW_CLASS,
             owner_window_procedure<ClassicAuthWindowWin32, &ClassicAuthWindowWin32::window_,
                                    &ClassicAuthWindowWin32::handle_message>,
             "the sign-in window");
@@ -94,9 +90,10 @@ class ClassicAuthWindowWin32 {
 
         const int width = px(ClassicAuthModel::WIDTH);
         const int height = px(ClassicAuthModel::HEIGHT);
-        window_ = CreateWindowExW(0, WINDOW_CLASS, platform::widen(model_.window_title()).c_str(),
-                                  WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, width, height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        window_ =
+            CreateWindowExW(0, AUTH_WINDOW_CLASS, platform::widen(model_.window_title()).c_str(),
+                            FIXED_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, width, height,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), this);
         if (window_ == nullptr)
             throw std::runtime_error("CreateWindowExW failed for the sign-in window (error " +
                                      std::to_string(GetLastError()) + ")");
@@ -115,7 +112,7 @@ class ClassicAuthWindowWin32 {
 
         // The client area takes the model's size, centred on the work area.
         RECT frame{0, 0, width, height};
-        AdjustWindowRectEx(&frame, WINDOW_STYLE, FALSE, 0);
+        AdjustWindowRectEx(&frame, FIXED_WINDOW_STYLE, FALSE, 0);
         RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
         const int x = area.left + (area.right - area.left - width) / 2;

@@ -8,6 +8,7 @@
 #include "app/vorsel_quibex_app.h"
 #include "common/constants.h"
 #include "gui/win32/window_class.h"
+#include "gui/win32/window_geometry.h"
 #include "gui/win32/window_icons.h"
 #include "localization/localization_manager.h"
 #include "logging/log.h"
@@ -22,15 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"QuibexUpdateWindow";
+constexpr wchar_t UPDATE_WINDOW_CLASS[] = L"QuibexUpdateWindow";
 constexpr UINT RUN_TASKS = WM_APP + 1;
 constexpr UINT CLOSE_WINDOW = WM_APP + 2;
 constexpr UINT_PTR TOPMOST_TIMER = 1;
-constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-
-RECT to_rect(const LayoutRect& r) {
-    return {r.x, r.y, r.right(), r.bottom()};
-}
 
 // A multi-line edit control wants CR LF between lines.
 std::wstring edit_text(const std::string& text) {
@@ -142,7 +138,7 @@ WindowsUpdateDialog::~WindowsUpdateDialog() {
 
 void WindowsUpdateDialog::create_window() {
     register_window_class_once(
-        WINDOW_CLASS,
+        UPDATE_WINDOW_CLASS,
         owner_window_procedure<WindowsUpdateDialog, &WindowsUpdateDialog::window_,
                                &WindowsUpdateDialog::handle_message>,
         "the update window");
@@ -169,8 +165,8 @@ void WindowsUpdateDialog::create_window() {
         {texts_.download_label, texts_.install_label, texts_.later_label}, lines);
 
     // Created hidden; shown once sized and centred.
-    window_ = CreateWindowExW(0, WINDOW_CLASS, platform::widen(texts_.window_title).c_str(),
-                              WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, layout_.width,
+    window_ = CreateWindowExW(0, UPDATE_WINDOW_CLASS, platform::widen(texts_.window_title).c_str(),
+                              FIXED_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, layout_.width,
                               layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (window_ == nullptr)
         throw std::runtime_error("CreateWindowExW failed for the update window (error " +
@@ -183,7 +179,7 @@ void WindowsUpdateDialog::create_window() {
     set_window_icons(window_);
 
     RECT frame{0, 0, layout_.width, layout_.height};
-    AdjustWindowRectEx(&frame, WINDOW_STYLE, FALSE, 0);
+    AdjustWindowRectEx(&frame, FIXED_WINDOW_STYLE, FALSE, 0);
     const int outer_width = frame.right - frame.left;
     const int outer_height = frame.bottom - frame.top;
     const ScreenPoint corner =

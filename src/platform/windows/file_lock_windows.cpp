@@ -5,17 +5,12 @@
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/windows/last_error.h"
 
 namespace quibex {
 
 namespace fs = std::filesystem;
-
-namespace {
-[[noreturn]] void throw_last_error(const char* what, const fs::path& path) {
-    throw fs::filesystem_error(
-        what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
-}
-}  // namespace
+using platform::throw_last_error;
 
 InterProcessFileLock::InterProcessFileLock(fs::path path) : path_(std::move(path)) {}
 

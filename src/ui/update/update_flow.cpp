@@ -3,20 +3,13 @@
 #include <thread>
 
 #include "common/path_text.h"
+#include "common/strings.h"
 #include "logging/log.h"
 #include "update/error_kind.h"
 
 namespace quibex {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-const char* py_bool(bool value) {
-    return value ? "True" : "False";
-}
-
-}  // namespace
 
 UpdateFlow::UpdateFlow(UpdateWindowView& view, UpdateInfo info, Translate translate,
                        UpdateFlowServices services)

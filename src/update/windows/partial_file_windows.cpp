@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/windows/last_error.h"
 #include "update/partial_file.h"
 
 namespace quibex {
 
 namespace fs = std::filesystem;
+using platform::throw_last_error;
 
 namespace {
-
-[[noreturn]] void throw_last_error(const char* what, const fs::path& path) {
-    throw fs::filesystem_error(
-        what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
-}
 
 HANDLE as_handle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);

@@ -7,19 +7,16 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/windows/last_error.h"
 #include "update/private_temp_dir.h"
 #include "update/random_suffix.h"
 
 namespace quibex {
 
 namespace fs = std::filesystem;
+using platform::throw_last_error;
 
 namespace {
-
-[[noreturn]] void throw_last_error(const char* what, const fs::path& path) {
-    throw fs::filesystem_error(
-        what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
-}
 
 struct LocalDeleter {
     void operator()(void* memory) const { LocalFree(memory); }
