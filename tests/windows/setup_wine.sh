@@ -33,10 +33,6 @@ install_dir="$(unixpath "$(winvar LOCALAPPDATA)")/Programs/Vorsel Quibex"
 shortcut="$(unixpath "$(winvar APPDATA)")/Microsoft/Windows/Start Menu/Programs/Vorsel Quibex.lnk"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VorselQuibex'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-# reg_value <key> <name>: the value's data, empty when there is none.
-reg_value() {
-    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
-}
 program_files=(VorselQuibex.exe VorselQuibex.com "Uninstall Vorsel Quibex.exe" core/config.ini
     core/config_prod.ini resources/locales/en.json resources/locales/nl.json
     resources/icons/icon_idle.png)

@@ -33,7 +33,7 @@ start_wine_desktop() {
         wait_for 10 find_panel >/dev/null || fail "tray host did not start"
         panel=$(find_panel)
     fi
-    export WINEPREFIX="$desktop_work/prefix" WINEDEBUG=-all
+    export WINEPREFIX="$desktop_work/prefix" WINEDEBUG=${QUIBEX_WINEDEBUG:--all}
     # Nothing here needs .NET or an HTML engine; without this Wine offers to install both.
     export WINEDLLOVERRIDES="mscoree,mshtml="
     mkdir -p "$WINEPREFIX"
@@ -46,6 +46,10 @@ start_wine_desktop() {
 winpath() { echo "Z:${1//\//\\}"; }
 unixpath() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+# reg_value <key> <name>: the value's data, empty when there is none.
+reg_value() {
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
 
 # Top-level windows by their whole title (an extended regular expression).
 window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
