@@ -341,11 +341,9 @@ int VorselQuibexApp::run_headless() {
                  << "\n"
                  << "The next upload cycle picks the sign-in up." << std::endl;
     }
-    console_ << "Running headless; drop files into the folders below \""
-             << path_utf8(dirs.empty() ? std::filesystem::path() : dirs.back().parent_path())
-             << "\". Press Ctrl-C to stop." << std::endl;
-
-    // The signal only wakes this thread: an idle client sleeps here without polling.
+    // The signal only wakes this thread: an idle client sleeps here without polling. Watched
+    // before the prompt says Ctrl-C stops it: a signal in between would end the process
+    // without signing out.
     std::mutex signal_mutex;
     std::condition_variable signalled;
     bool stop = false;
@@ -354,6 +352,9 @@ int VorselQuibexApp::run_headless() {
         stop = true;
         signalled.notify_all();
     });
+    console_ << "Running headless; drop files into the folders below \""
+             << path_utf8(dirs.empty() ? std::filesystem::path() : dirs.back().parent_path())
+             << "\". Press Ctrl-C to stop." << std::endl;
     {
         std::unique_lock lock(signal_mutex);
         signalled.wait(lock, [&] { return stop; });
