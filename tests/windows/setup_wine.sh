@@ -78,11 +78,7 @@ grep -q TOKEN-SAVED "$work/signin.out" || { cat "$work/signin.out"; fail "no TOK
 [[ -f "$install_dir/user.ini" ]] || fail "no user.ini in the install folder"
 
 empty_width=$(panel_width)
-wine "$install_dir/VorselQuibex.exe" >"$work/tray.out" 2>&1 &
-tray_pid=$!
-desktop_pids+=("$tray_pid")
-wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "the tray did not start"
-wait_for 30 icon_docked || fail "the icon did not dock"
+start_tray wine "$install_dir/VorselQuibex.exe"
 grep -q "Upload URL: $url/" "$work/tray.out" || fail "the tray does not use the test's service"
 shot installed-tray
 

@@ -49,11 +49,7 @@ name="Bericht Müller ü.txt"
 echo "tray e2e document" >"$inbox/$name"
 touch -d '2 minutes ago' "$inbox/$name"
 
-"${client[@]}" >"$work/tray.out" 2>&1 &
-tray_pid=$!
-desktop_pids+=("$tray_pid")
-wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "tray did not start"
-wait_for 30 icon_docked || fail "the icon did not dock in the tray"
+start_tray "${client[@]}"
 sleep 1
 shot icon
 

@@ -42,18 +42,13 @@ trap e2e_exit EXIT
 start_devserver "$devserver" "$work" --auto-approve
 start_release_host "$devserver" "$work"
 
-installer_url="https://localhost/software/Vorsel-Quibex-Setup-v1.2.0.exe"
-printf 'Quibex_Windows: %s\r\n' "$installer_url" >"$work/release/Latest_Versions.txt"
-cp "$test_installer" "$work/release/Vorsel-Quibex-Setup-v1.2.0.exe"
+cp "$test_installer" "$work/Vorsel-Quibex-Setup-v1.2.0.exe"
+publish_release "$work/Vorsel-Quibex-Setup-v1.2.0.exe"
 
 start_wine_desktop --tray-host
 empty_width=$(panel_width)
-powershell="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
-mkdir -p "$(dirname "$powershell")"
-cp "$stand_in" "$powershell"
-trusted='{"status":"Valid","thumbprint":"0000000000000000000000000000000000000000","timestamped":true}'
+install_powershell_stand_in "$stand_in"
 untrusted='{"status":"Valid","thumbprint":"1111111111111111111111111111111111111111","timestamped":true}'
-echo "$trusted" >"$work/answer.json"
 
 cat >"$work/config/config.ini" <<INI
 [SETTINGS]
@@ -67,7 +62,6 @@ base_dir = $(winpath "$work/root")
 INI
 export LOCALAPPDATA=$(winpath "$work/local") USERPROFILE=$(winpath "$work/profile")
 export QUIBEX_E2E_RELEASE_URL=$release_url QUIBEX_E2E_RELEASE_CA=$(winpath "$work/ca/ca.pem")
-export QUIBEX_STAND_IN_STDOUT_FILE=$(winpath "$work/answer.json")
 export QUIBEX_TEST_INSTALLER_RECORD=$(winpath "$work/installer-ran.json")
 client=(wine "$exe" --config "$(winpath "$work/config/config.ini")")
 
@@ -81,11 +75,7 @@ info_files() { find "$WINEPREFIX" "$work" -name 'quibex_update_*.json' 2>/dev/nu
 # Checked a moment ago: the start-up check is not due, so only the menu opens the window.
 state_dir=$(dirname "$(find "$work/local" "$WINEPREFIX/drive_c/users" -name user.ini | head -n1)")
 printf '{"last_checked": "%s"}' "$(date +%Y-%m-%dT%H:%M:%S)" >"$state_dir/update-state.json"
-"${client[@]}" >"$work/tray.out" 2>&1 &
-tray_pid=$!
-desktop_pids+=("$tray_pid")
-wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "tray did not start"
-wait_for 30 icon_docked || fail "the icon did not dock in the tray"
+start_tray "${client[@]}"
 sleep 1
 open_menu
 # Exit, Sign Out, Settings; its first item is "Check for Updates".
@@ -159,7 +149,7 @@ focus "Software Update"
 # The window's own close command, as its close button gives it.
 xdotool key alt+F4
 child_ended 0
-echo "$trusted" >"$work/answer.json"
+echo "$trusted_signature" >"$work/answer.json"
 
 # --- 3. A checksum one digit short -------------------------------------------------------------
 # The verified installers of 1 and 2 stay where they were downloaded; a refused download

@@ -38,21 +38,14 @@ trap update_exit EXIT
 
 start_devserver "$devserver" "$work" --auto-approve
 start_release_host "$devserver" "$work"
-next_name=$(basename "$next_setup")
-printf 'Quibex_Windows: https://localhost/software/%s\r\n' "$next_name" >"$work/release/Latest_Versions.txt"
-cp "$next_setup" "$work/release/$next_name"
+publish_release "$next_setup"
 
 start_wine_desktop --tray-host
 empty_width=$(panel_width)
 install_dir="$(unixpath "$(winvar LOCALAPPDATA)")/Programs/Vorsel Quibex"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VorselQuibex'
 installed_version() { reg_value "$uninstall_key" DisplayVersion; }
-powershell="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
-mkdir -p "$(dirname "$powershell")"
-cp "$stand_in" "$powershell"
-echo '{"status":"Valid","thumbprint":"0000000000000000000000000000000000000000","timestamped":true}' \
-    >"$work/answer.json"
-export QUIBEX_STAND_IN_STDOUT_FILE=$(winpath "$work/answer.json")
+install_powershell_stand_in "$stand_in"
 export QUIBEX_E2E_RELEASE_URL=$release_url QUIBEX_E2E_RELEASE_CA=$(winpath "$work/ca/ca.pem")
 
 logged() { cat "$install_dir"/logs/*.log 2>/dev/null | grep -qF -- "$1"; }
@@ -75,11 +68,7 @@ wine "$install_dir/VorselQuibex.com" --sign-in update.user@example.org >"$work/s
     { cat "$work/signin.out"; fail "sign-in failed"; }
 # Checked a moment ago: the start-up check is not due, so only the menu opens the window.
 printf '{"last_checked": "%s"}' "$(date +%Y-%m-%dT%H:%M:%S)" >"$install_dir/update-state.json"
-wine "$install_dir/VorselQuibex.exe" >"$work/tray.out" 2>&1 &
-tray_pid=$!
-desktop_pids+=("$tray_pid")
-wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "tray did not start"
-wait_for 30 icon_docked || fail "the icon did not dock in the tray"
+start_tray wine "$install_dir/VorselQuibex.exe"
 sleep 1
 
 # --- 2. Check, download, install ----------------------------------------------------------------
@@ -88,27 +77,25 @@ check_for_updates() {
     # Exit, Sign Out, Settings; its first item is "Check for Updates".
     xdotool key Up Up Up Right Return
 }
-window_or_failure() { has_window "Software Update" || logged "Manual update check failed"; }
-check_for_updates
-wait_for 60 window_or_failure || fail "the update window did not open"
-if ! has_window "Software Update"; then
-    # Wine's TLS layer now and then fails a handshake with the release host (WinHTTP error
-    # 12157); the program says so in a notice, and the user checks again.
-    echo "the first check failed ($(cat "$install_dir"/logs/*.log | grep -F "Manual update check failed")); checking again"
-    sleep 1
+# Wine's TLS layer now and then fails the handshakes with the release host (WinHTTP error
+# 12157); the program says so in a notice, and the user checks again, once.
+failed_checks() { cat "$install_dir"/logs/*.log 2>/dev/null | grep "Manual update check failed" || true; }
+for attempt in 1 2; do
     check_for_updates
-    check_failures() { cat "$install_dir"/logs/*.log | grep -c "Manual update check failed" || true; }
-    window_or_second_failure() { has_window "Software Update" || [[ $(check_failures) -ge 2 ]]; }
-    wait_for 60 window_or_second_failure || fail "the update window did not open"
-    if ! has_window "Software Update"; then
-        # Some runs fail every handshake with the release host this way: the platform's TLS
-        # layer, not the update flow, which this run then cannot reach.
-        if [[ "$(cat "$install_dir"/logs/*.log | grep -c "Manual update check failed: .*error 12157")" -ge 2 ]]; then
-            echo "skipped: every TLS handshake with the release host failed (WinHTTP error 12157)"
-            exit 77
-        fi
-        fail "the update window did not open"
+    window_or_failure() { has_window "Software Update" || [[ $(failed_checks | grep -c .) -ge $attempt ]]; }
+    wait_for 60 window_or_failure || fail "the update window did not open"
+    has_window "Software Update" && break
+    echo "check $attempt failed: $(failed_checks | tail -n1)"
+    sleep 1
+done
+if ! has_window "Software Update"; then
+    # Where every handshake of this run fails, the platform's TLS layer keeps the update flow
+    # out of reach: skipped, not failed.
+    if [[ $(failed_checks | grep -c "error 12157") -ge 2 ]]; then
+        echo "skipped: every TLS handshake with the release host failed (WinHTTP error 12157)"
+        exit 77
     fi
+    fail "the update window did not open"
 fi
 logged "Update dialog - current_version=1.1.1, new_version=1.2.0" || fail "no start-up line"
 sleep 1

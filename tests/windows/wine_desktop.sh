@@ -80,3 +80,34 @@ start_release_host() {
     wait_for 10 grep -q '^listening on ' "$dir/tls.out" || fail "release host did not start"
     release_url=$(sed -n 's/^listening on //p' "$dir/tls.out" | head -n1 | sed 's/127\.0\.0\.1/localhost/')
 }
+
+# start_tray <command...>: starts the tray program (output in $work/tray.out, PID in $tray_pid)
+# and waits until its icon has docked in the tray host.
+start_tray() {
+    "$@" >"$work/tray.out" 2>&1 &
+    tray_pid=$!
+    desktop_pids+=("$tray_pid")
+    wait_for 60 grep -q "Starting Windows tray app" "$work/tray.out" || fail "the tray did not start"
+    wait_for 30 icon_docked || fail "the icon did not dock in the tray"
+}
+
+# publish_release <installer>: the release host's manifest names <installer> as the Windows
+# release, under the installer's own file name; sets $installer_url.
+publish_release() {
+    local name
+    name=$(basename "$1")
+    installer_url="https://localhost/software/$name"
+    printf 'Quibex_Windows: %s\r\n' "$installer_url" >"$work/release/Latest_Versions.txt"
+    cp "$1" "$work/release/$name"
+}
+
+# install_powershell_stand_in <stand-in.exe>: the signature check's PowerShell, answering with
+# the contents of $work/answer.json, which starts out trusting the signer.
+trusted_signature='{"status":"Valid","thumbprint":"0000000000000000000000000000000000000000","timestamped":true}'
+install_powershell_stand_in() {
+    local powershell="$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+    mkdir -p "$(dirname "$powershell")"
+    cp "$1" "$powershell"
+    echo "$trusted_signature" >"$work/answer.json"
+    export QUIBEX_STAND_IN_STDOUT_FILE=$(winpath "$work/answer.json")
+}
