@@ -225,7 +225,12 @@ void VorselQuibexApp::download_and_install_update() {
             update_launching_ = true;
             update_window_open_ = true;
             try {
-                options_.show_update_window(*this, *update);
+                InProcessUpdateWindow window;
+                window.client = update_client_;
+                window.update = *update;
+                window.localizer = config_manager_->localizer();
+                window.quit_application = [this] { quit_app(); };
+                options_.show_update_window(window);
             } catch (...) {
                 update_window_open_ = false;
                 update_launching_ = false;

@@ -5,9 +5,9 @@
 #include "common/constants.h"
 #include "common/path_text.h"
 #include "common/strings.h"
-#include "http/utils.h"
 #include "logging/log.h"
 #include "pipeline/file_watcher.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex {
 
@@ -166,7 +166,7 @@ bool VorselQuibexApp::create_icon() {
     const std::string tooltip =
         compose_tooltip(translate("tray_base", "Vorsel Quibex"), auth_valid_, timing_record(),
                         TooltipForm::Upcoming);
-    tray_manager_->create_tray_icon(Utils::get_icon_image_path("icon_idle.png"), tooltip,
+    tray_manager_->create_tray_icon(path_utf8(icon_image_file("icon_idle.png")), tooltip,
                                     std::move(items));
     icon_created_ = true;
     set_tray_status("idle");

@@ -2,7 +2,6 @@
 
 #include <csignal>
 
-#include "http/utils.h"
 #include "logging/init_logging.h"
 
 namespace quibex {
@@ -19,8 +18,7 @@ std::shared_ptr<ConfigFact> open_mode_store(const CommandLine& cl) {
     ConfigOptions options;
     options.config_file = cl.config_file;
     auto store = std::make_shared<ConfigFact>(options);
-    Utils::set_config(store);
-    init_logging(store.get());
+    init_logging(store->log_dir());
     return store;
 }
 

@@ -9,7 +9,7 @@
 namespace quibex {
 
 // The store of a command-line mode: the default layers, or those beside the --config file;
-// registered as the request layer's store and with logging started.
+// logging is started beside its user file.
 std::shared_ptr<ConfigFact> open_mode_store(const CommandLine& cl);
 
 // Set by SIGINT and SIGTERM once install_interrupt_handlers has run.

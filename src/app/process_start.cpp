@@ -4,8 +4,6 @@
 #include "app/command_line.h"
 #include "app/single_instance.h"
 #include "app/terminal_auth.h"
-#include "app/tray_provider.h"
-#include "app/update_window_provider.h"
 #include "app/vorsel_quibex_app.h"
 #include "common/exit_hooks.h"
 #include "common/path_text.h"
@@ -23,18 +21,15 @@ namespace quibex {
 
 namespace {
 
-int not_available(std::ostream& err, const std::string& what) {
-    err << what << " is not available in this build yet.\n";
-    return 3;
-}
-
-int run_self_test(const CommandLine& cl, std::ostream& err) {
+int run_self_test(const CommandLine& cl, const Toolkit& toolkit, std::ostream& err) {
     if (!cl.self_test_report) {
         err << "Usage: --self-test-ui <report file>: the path of the report is missing.\n";
         return 2;
     }
     try {
-        run_ui_self_test(utf8_path(*cl.self_test_report));
+        UiSelfTestServices services;
+        services.toolkit_check = toolkit.check_window;
+        run_ui_self_test(utf8_path(*cl.self_test_report), services);
         return 0;
     } catch (const std::exception& e) {
         err << e.what() << std::endl;
@@ -54,16 +49,23 @@ int run_self_test(const CommandLine& cl, std::ostream& err) {
 
 // The update window process. Its failures end it with status 0 after the failure line: the
 // tray application reads no exit status, it only sees the child end.
-int run_update_window(const std::filesystem::path& info_file, std::ostream& out,
-                      std::ostream& err) {
-    const UpdateWindowProvider& provider = update_window_provider();
-    if (!provider.run_window_process) {
+int run_update_window(const std::filesystem::path& info_file, const ProgramParts& parts,
+                      std::ostream& out, std::ostream& err) {
+    if (!parts.toolkit.update_window) {
         err << "Vorsel Quibex has no update window on this platform: updates come through the "
                "system's package manager.\n";
         return 2;
     }
     try {
-        return provider.run_window_process({"--info-file", path_utf8(info_file)}, out);
+        UpdateWindowProcessServices services;
+        services.show_window = parts.toolkit.update_window;
+        if (parts.create_update_client) {
+            services.create_client =
+                [create = parts.create_update_client](std::shared_ptr<ConfigFact> config) {
+                    return std::shared_ptr<BaseUpdateClient>(create(std::move(config)));
+                };
+        }
+        return _run_from_cli({"--info-file", path_utf8(info_file)}, out, services);
     } catch (const UpdateUsageError& e) {
         err << "usage: VorselQuibex --update-mode --info-file INFO_FILE\n"
                "  --info-file INFO_FILE  Path to update info JSON\nerror: "
@@ -78,7 +80,7 @@ int run_update_window(const std::filesystem::path& info_file, std::ostream& out,
 
 }  // namespace
 
-int tray_main(const std::vector<std::string>& args, std::ostream& out) {
+int tray_main(const std::vector<std::string>& args, const ProgramParts& parts, std::ostream& out) {
     CommandLine cl = parse_command_line(args);
     SingleInstance guard("VorselQuibex");
     if (!guard.acquire()) {
@@ -89,15 +91,15 @@ int tray_main(const std::vector<std::string>& args, std::ostream& out) {
     AppOptions options;
     options.config_file = cl.config_file;
     options.console = &out;
-    options.show_update_window = update_window_provider().show_in_process;
-    options.close_update_window = update_window_provider().close_in_process;
-    const TrayProvider& provider = tray_provider();
-    if (!provider.create) {
+    options.show_update_window = parts.toolkit.show_update_window;
+    options.close_update_window = parts.toolkit.close_update_window;
+    options.create_update_client = parts.create_update_client;
+    if (!parts.toolkit.create_tray) {
         options.tray_unusable_hint = "This build has no system tray.";
     } else {
-        options.create_tray = provider.create;
-        if (provider.check)
-            options.tray_unusable_hint = provider.check();
+        options.create_tray = parts.toolkit.create_tray;
+        if (parts.toolkit.check_tray)
+            options.tray_unusable_hint = parts.toolkit.check_tray();
     }
     if (options.tray_unusable_hint)
         out << "System tray unavailable: " << *options.tray_unusable_hint << std::endl;
@@ -117,7 +119,8 @@ namespace {
 
 // The headless client and the one-shot upload share the tray's guard: two processes staging
 // from the same folders would take each other's files for orphans.
-int guarded_run(const CommandLine& cl, std::ostream& out, bool headless) {
+int guarded_run(const CommandLine& cl, const ProgramParts& parts, std::ostream& out,
+                bool headless) {
     SingleInstance guard("VorselQuibex");
     if (!guard.acquire()) {
         out << " Vorsel Quibex is already running!\n"
@@ -128,6 +131,7 @@ int guarded_run(const CommandLine& cl, std::ostream& out, bool headless) {
     options.config_file = cl.config_file;
     options.console = &out;
     options.start_watcher = headless;
+    options.create_update_client = parts.create_update_client;
     int status = 0;
     {
         VorselQuibexApp app(options);
@@ -147,36 +151,39 @@ int guarded_run(const CommandLine& cl, std::ostream& out, bool headless) {
 
 }  // namespace
 
-int run_process(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_process(const std::vector<std::string>& args, const ProgramParts& parts, std::ostream& out,
+                std::ostream& err) {
     set_process_args(args);
     const CommandLine cl = parse_command_line(args);
     try {
         switch (cl.mode) {
             case RunMode::SelfTestUi:
-                return run_self_test(cl, err);
+                return run_self_test(cl, parts.toolkit, err);
             case RunMode::AuthDialog:
                 out << "Running in auth-mode (dialog only)" << std::endl;
-                return end_window_process(run_auth_window_process("signin", cl, out, err), out);
+                return end_window_process(
+                    run_auth_window_process("signin", cl, parts.toolkit, out, err), out);
             case RunMode::UpdateDialog:
                 if (!cl.info_file) {
                     out << "Error: --info-file parameter required\n";
                     return 1;
                 }
                 out << "Running in update-mode (dialog only)\n";
-                return run_update_window(*cl.info_file, out, err);
+                return run_update_window(*cl.info_file, parts, out, err);
             case RunMode::SignoutDialog:
                 out << "Running in signout-mode (dialog only)" << std::endl;
-                return end_window_process(run_auth_window_process("signout", cl, out, err), out);
+                return end_window_process(
+                    run_auth_window_process("signout", cl, parts.toolkit, out, err), out);
             case RunMode::SignIn:
                 return run_terminal_sign_in(cl, out, err);
             case RunMode::SignOut:
                 return run_terminal_sign_out(cl, out, err);
             case RunMode::Headless:
-                return guarded_run(cl, out, true);
+                return guarded_run(cl, parts, out, true);
             case RunMode::UploadNow:
-                return guarded_run(cl, out, false);
+                return guarded_run(cl, parts, out, false);
             case RunMode::Tray:
-                return tray_main(args, out);
+                return tray_main(args, parts, out);
         }
     } catch (const ConfigError& e) {
         err << "Error: " << e.what() << "\n";

@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "common/constants.h"
-#include "common/runtime_layout.h"
 #include "common/strings.h"
 #include "logging/log.h"
 #include "platform/platform_factory.h"
 #include "platform/platform_manager.h"
 #include "platform/process_info.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex {
 

@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "config/config_fact.h"
 #include "logging/log.h"
+#include "service/service_client.h"
 
 namespace quibex {
 
@@ -44,7 +45,7 @@ int run_terminal_sign_in(const CommandLine& cl, std::ostream& out, std::ostream&
 
     auto store = open_mode_store(cl);
     install_interrupt_handlers();
-    AuthApp auth(store);
+    AuthApp auth(store, make_service_client(store));
     InterruptibleWaiter waiter(interrupt_flag());
     SignInFlow flow(auth, waiter);
     auto page_text = [&](const std::string& key) { return store->translate("authui_" + key, key); };
@@ -88,7 +89,7 @@ int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream
         out << "Nobody is signed in on this device." << std::endl;
         return 0;
     }
-    SessionManager session(store, out);
+    SessionManager session(store, make_service_client(store), out);
     bool deactivated = false;
     try {
         deactivated = session.deactivate_session();

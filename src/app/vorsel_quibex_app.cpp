@@ -13,7 +13,7 @@
 #include "common/exit_hooks.h"
 #include "common/path_text.h"
 #include "common/strings.h"
-#include "http/utils.h"
+#include "http/create_http_client.h"
 #include "logging/init_logging.h"
 #include "logging/log.h"
 #include "pipeline/file_watcher.h"
@@ -21,6 +21,7 @@
 #include "platform/open_folder.h"
 #include "platform/platform_factory.h"
 #include "platform/signal_watcher.h"
+#include "service/service_client.h"
 #include "update/base_update_client.h"
 #include "update/create_update_client.h"
 
@@ -53,8 +54,9 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         config_options.config_file = options_.config_file;
     }
     config_manager_ = std::make_shared<ConfigFact>(config_options);
-    Utils::set_config(config_manager_);
-    init_logging(config_manager_.get());
+    init_logging(config_manager_->log_dir());
+    service_ = std::make_shared<ServiceClient>(
+        config_manager_, options_.transport ? options_.transport : http::create_http_client());
 
     notifier_ = options_.notifier != nullptr ? options_.notifier : &get_notification_service();
     timers_ = options_.timers ? options_.timers : thread_timer_service();
@@ -67,9 +69,9 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         }
     }
 
-    upload_manager_ = std::make_shared<UploadManager>(config_manager_);
+    upload_manager_ = std::make_shared<UploadManager>(config_manager_, service_);
     try {
-        session_manager_ = std::make_shared<SessionManager>(config_manager_, console_);
+        session_manager_ = std::make_shared<SessionManager>(config_manager_, service_, console_);
     } catch (const std::exception& e) {
         log::warning("Failed initializing SessionManager: {}", e.what());
     }
@@ -110,7 +112,7 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         on_timing_changed(timing);
     };
 
-    auth_app_ = std::make_shared<AuthApp>(config_manager_);
+    auth_app_ = std::make_shared<AuthApp>(config_manager_, service_);
     const auto [reachable, valid] = _validate_auth_startup();
     server_reachable_ = reachable;
     auth_valid_ = valid;

@@ -20,6 +20,7 @@
 #include "platform/platform_manager.h"
 #include "platform/process_control.h"
 #include "platform/tray_manager.h"
+#include "ui/toolkit.h"
 #include "update/pending_update.h"
 
 namespace quibex {
@@ -27,6 +28,7 @@ namespace quibex {
 class AuthApp;
 class BaseUpdateClient;
 class FileWatcher;
+class ServiceClient;
 class SessionManager;
 class UploadManager;
 class VorselQuibexApp;
@@ -44,6 +46,8 @@ struct AppOptions {
 
     // Services a test replaces; each falls back to the real one of this platform.
     std::shared_ptr<PlatformManager> platform_manager;
+    // How the service is reached; empty: this platform's HTTP backend.
+    std::shared_ptr<http::HttpClient> transport;
     std::optional<ConfigOptions> config_options;
     std::function<std::shared_ptr<BaseUpdateClient>(std::shared_ptr<ConfigFact>)>
         create_update_client;
@@ -58,7 +62,7 @@ struct AppOptions {
     std::optional<std::string> platform_name;
     // The update window inside this process, for when the executable has gone missing (it
     // blocks until the window closes); empty where no such window is built.
-    std::function<void(VorselQuibexApp&, const PendingUpdate&)> show_update_window;
+    std::function<void(const InProcessUpdateWindow&)> show_update_window;
     // Closes that window from the shutdown, on any thread; empty with show_update_window.
     std::function<void()> close_update_window;
     // How often a dialog monitor looks at its child.
@@ -183,6 +187,7 @@ class VorselQuibexApp {
     std::string platform_name_;
     std::shared_ptr<PlatformManager> platform_manager_;
     std::shared_ptr<ConfigFact> config_manager_;
+    std::shared_ptr<ServiceClient> service_;
     BaseNotificationService* notifier_ = nullptr;
     std::shared_ptr<ProcessControl> process_control_;
     std::shared_ptr<TimerService> timers_;

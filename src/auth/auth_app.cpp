@@ -4,9 +4,10 @@
 
 #include "common/strings.h"
 #include "config/config_fact.h"
-#include "http/utils.h"
+#include "http/safe_url.h"
 #include "logging/log.h"
 #include "platform/file_lock.h"
+#include "service/service_client.h"
 
 namespace quibex {
 
@@ -34,23 +35,18 @@ bool is_network_failure(const http::TransportError& e) {
 
 }  // namespace
 
-AuthApp::AuthApp(std::shared_ptr<ConfigFact> config) : config_(std::move(config)) {
-    if (!config_)
-        config_ = std::make_shared<ConfigFact>();
-}
+AuthApp::AuthApp(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service)
+    : config_(std::move(config)), service_(std::move(service)) {}
 
 http::Response AuthApp::request(const std::string& method, const std::string& path,
                                 std::chrono::seconds timeout,
                                 const std::optional<nlohmann::json>& json) {
     RequestOptions options;
-    // Built from this client's own store, so the token is right in every process.
-    options.headers = Utils::get_common_headers(config_.get());
     options.connect_timeout = timeout;
     options.read_timeout = timeout;
     options.verify = config_->requests_verify();
     options.json = json;
-    return Utils::logged_request(method, config_->get("SETTINGS", "upload_url", "") + path,
-                                 options);
+    return service_->request(method, config_->get("SETTINGS", "upload_url", "") + path, options);
 }
 
 ValidationOutcome AuthApp::last_validation() const {
@@ -69,7 +65,7 @@ std::pair<bool, bool> AuthApp::validate_token() {
     log::info("validating oauth token");
     const std::string upload_url = config_->get("SETTINGS", "upload_url", "");
     const std::string url =
-        upload_url.empty() ? "" : Utils::safe_url(upload_url + "/api/auth/validate");
+        upload_url.empty() ? "" : http::safe_url(upload_url + "/api/auth/validate");
     auto outcome = [&url](Kind kind, std::optional<int> status = std::nullopt,
                           std::string detail = {}) {
         ValidationOutcome result;

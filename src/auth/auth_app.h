@@ -11,6 +11,7 @@
 namespace quibex {
 
 class ConfigFact;
+class ServiceClient;
 
 struct InitiateResult {
     bool success = false;
@@ -51,8 +52,7 @@ struct ValidationOutcome {
 // and texts are the contract with its callers.
 class AuthApp {
   public:
-    // The given store, or one loaded with default options.
-    explicit AuthApp(std::shared_ptr<ConfigFact> config = nullptr);
+    AuthApp(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service);
 
     // (server reachable, token valid).
     std::pair<bool, bool> validate_token();
@@ -74,6 +74,7 @@ class AuthApp {
     std::pair<bool, bool> judged(ValidationOutcome outcome, std::pair<bool, bool> answer);
 
     std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<const ServiceClient> service_;
     mutable std::mutex outcome_mutex_;
     ValidationOutcome last_validation_;
 };

@@ -4,13 +4,14 @@
 
 #include "common/strings.h"
 #include "config/config_fact.h"
-#include "http/utils.h"
 #include "logging/log.h"
+#include "service/service_client.h"
 
 namespace quibex {
 
-SessionManager::SessionManager(std::shared_ptr<ConfigFact> config, std::ostream& console)
-    : config_(std::move(config)), console_(console) {}
+SessionManager::SessionManager(std::shared_ptr<ConfigFact> config,
+                               std::shared_ptr<const ServiceClient> service, std::ostream& console)
+    : config_(std::move(config)), service_(std::move(service)), console_(console) {}
 
 std::optional<std::string> SessionManager::deactivate_url() const {
     std::string base = trim(config_->get("SETTINGS", "upload_url", ""));
@@ -38,7 +39,7 @@ bool SessionManager::deactivate_session() {
         http::Request request;
         request.method = "POST";
         request.url = *url;
-        request.headers = Utils::get_common_headers(config_.get());
+        request.headers = service_->common_headers();
         const bool has_auth = std::any_of(request.headers.begin(), request.headers.end(),
                                           [](const auto& h) { return h.first == "Authorization"; });
         if (!has_auth) {
@@ -51,7 +52,7 @@ bool SessionManager::deactivate_session() {
         request.total_timeout = std::chrono::seconds(5);
         request.verify = config_->requests_verify();
         // Sent directly, not through the logged wrapper: it writes its own lines below.
-        const http::Response response = Utils::transport()->send(request);
+        const http::Response response = service_->transport().send(request);
         last_status_ = response.status;
         if (response.status >= 200 && response.status < 300) {
             log::info("Session deactivated ({})", response.status);

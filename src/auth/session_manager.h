@@ -8,12 +8,14 @@
 namespace quibex {
 
 class ConfigFact;
+class ServiceClient;
 
 // Tells the upload service that this device's session ends. One request, no retries, and
 // nothing local changes: clearing the token is the caller's decision.
 class SessionManager {
   public:
-    explicit SessionManager(std::shared_ptr<ConfigFact> config, std::ostream& console = std::cout);
+    SessionManager(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service,
+                   std::ostream& console = std::cout);
 
     bool deactivate_session();
     // The HTTP status of the last deactivation answer; none without an answer.
@@ -23,6 +25,7 @@ class SessionManager {
 
   private:
     std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<const ServiceClient> service_;
     std::ostream& console_;
     std::optional<int> last_status_;
 };

@@ -6,13 +6,13 @@
 
 #include "common/constants.h"
 #include "common/process_args.h"
-#include "common/runtime_layout.h"
 #include "common/strings.h"
 #include "common/time_format.h"
 #include "config/config_defaults.h"
 #include "logging/log.h"
 #include "platform/file_lock.h"
 #include "platform/platform_factory.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex {
 
@@ -494,6 +494,10 @@ void ConfigFact::set_config_file(const fs::path& config_file) {
         config_file_ = config_file;
     }
     load_config();
+}
+
+fs::path ConfigFact::log_dir() const {
+    return user_config_file_.empty() ? fs::path() : user_config_file_.parent_path() / "logs";
 }
 
 }  // namespace quibex

@@ -87,6 +87,8 @@ class ConfigFact {
 
     const std::filesystem::path& config_file() const { return config_file_; }
     const std::filesystem::path& user_config_file() const { return user_config_file_; }
+    // Where the daily log files go: "logs" beside user.ini.
+    std::filesystem::path log_dir() const;
     bool is_dev_mode() const;
     bool is_packaged() const { return packaged_; }
     PlatformManager& platform_manager() const { return *platform_manager_; }

@@ -8,9 +8,9 @@
 #include <optional>
 #include <system_error>
 
-#include "common/runtime_layout.h"
 #include "common/strings.h"
 #include "logging/log.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex {
 

@@ -7,10 +7,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "common/runtime_layout.h"
 #include "common/strings.h"
 #include "common/time_format.h"
-#include "config/config_fact.h"
 #include "logging/log.h"
 
 namespace quibex {
@@ -21,19 +19,6 @@ namespace {
 
 std::mutex g_init_mutex;
 fs::path g_attached_file;
-
-fs::path choose_log_dir(const ConfigFact* store) {
-    if (store == nullptr)
-        return runtime_layout().base_dir / "logs";
-    try {
-        const fs::path& user_file = store->user_config_file();
-        if (user_file.empty())
-            return fs::current_path() / "logs";
-        return user_file.parent_path() / "logs";
-    } catch (...) {
-        return fs::current_path() / "logs";
-    }
-}
 
 void purge_old_logs(const fs::path& dir, std::chrono::system_clock::time_point now) {
     const auto cutoff = now - std::chrono::hours(24 * 30);
@@ -54,13 +39,13 @@ void purge_old_logs(const fs::path& dir, std::chrono::system_clock::time_point n
 
 }  // namespace
 
-fs::path init_logging(const ConfigFact* store, const Clock& clock) {
+fs::path init_logging(const fs::path& log_dir, const Clock& clock) {
     std::lock_guard lock(g_init_mutex);
     auto& logger = log::logger();
     const auto now = clock.now();
 
-    fs::path dir = choose_log_dir(store);
     std::error_code ec;
+    fs::path dir = log_dir.empty() ? fs::current_path(ec) / "logs" : log_dir;
     if (!fs::is_directory(dir, ec)) {
         fs::create_directory(dir, ec);  // the parent is not created
         if (ec || !fs::is_directory(dir, ec))

@@ -540,16 +540,4 @@ int FileProcessor::scan_pending_files(const std::vector<fs::path>& upload_direct
     return count;
 }
 
-std::shared_ptr<FileProcessor> get_processor(const std::shared_ptr<ConfigFact>& config) {
-    static std::mutex mutex;
-    static std::map<const ConfigFact*, std::weak_ptr<FileProcessor>> processors;
-    std::lock_guard lock(mutex);
-    auto& slot = processors[config.get()];
-    if (auto existing = slot.lock())
-        return existing;
-    auto processor = std::make_shared<FileProcessor>(config);
-    slot = processor;
-    return processor;
-}
-
 }  // namespace quibex

@@ -81,9 +81,6 @@ class FileProcessor {
     std::set<std::string> allowed_set_;
 };
 
-// One processor per configuration object for the life of the process.
-std::shared_ptr<FileProcessor> get_processor(const std::shared_ptr<ConfigFact>& config);
-
 // The file's last extension, lower-cased with its dot; empty without one.
 std::string last_extension(const std::string& filename);
 // A name that does not exist in `folder`: the name itself, else stem_k + tail for k = 1, 2, ...

@@ -30,7 +30,8 @@ FileWatcher::FileWatcher(std::shared_ptr<ConfigFact> config,
       clock_(clock ? std::move(clock) : system_clock()),
       console_(console),
       scheduler_(clock_) {
-    processor_ = get_processor(config_);
+    processor_ =
+        upload_manager_ ? upload_manager_->processor() : std::make_shared<FileProcessor>(config_);
     app_start_time_ = clock_->now();
     interval_minutes_ =
         checked_int_setting(*config_, "SETTINGS", "upload_interval_minutes", 1, 1, 24 * 60);

@@ -13,11 +13,11 @@
 #include "config/checked_setting.h"
 #include "config/config_fact.h"
 #include "http/service_message.h"
-#include "http/utils.h"
 #include "logging/log.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/retry_marker.h"
 #include "platform/path_order.h"
+#include "service/service_client.h"
 
 namespace quibex {
 
@@ -49,8 +49,12 @@ std::string open_error_kind(int err) {
 
 }  // namespace
 
-UploadManager::UploadManager(std::shared_ptr<ConfigFact> config, RetrySleep sleep)
-    : config_(std::move(config)), sleep_(std::move(sleep)) {
+UploadManager::UploadManager(std::shared_ptr<ConfigFact> config,
+                             std::shared_ptr<const ServiceClient> service, RetrySleep sleep)
+    : config_(std::move(config)),
+      service_(std::move(service)),
+      processor_(std::make_shared<FileProcessor>(config_)),
+      sleep_(std::move(sleep)) {
     if (!sleep_)
         sleep_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     upload_url_ = config_->get("SETTINGS", "upload_url", "");
@@ -275,9 +279,8 @@ UploadManager::BatchEnd UploadManager::send_batch(
             return BatchEnd::Next;
         }
         try {
-            options.headers = Utils::get_common_headers(config_.get());
             options.verify = config_->requests_verify();
-            const http::Response response = Utils::logged_request("POST", url, options);
+            const http::Response response = service_->request("POST", url, options);
             if (response.status == 200) {
                 auto outcome = judge_acknowledgement(response.body, batch.files);
                 if (!outcome) {
@@ -391,9 +394,7 @@ bool UploadManager::_upload_single_file(const fs::path& file_path) {
         log::error("Upload rejected - file too large: {} ({} bytes)", name, size);
         return false;
     }
-    // Keep the processor alive while its set is read: it may be the only reference.
-    const auto processor = get_processor(config_);
-    const auto& allowed = processor->allowed_extensions_set();
+    const auto& allowed = processor_->allowed_extensions_set();
     const std::string ext = last_extension(name);
     if (!allowed.empty() && allowed.count(ext) == 0) {
         log::error("Upload rejected - extension not allowed: {} for {}", ext, path_utf8(file_path));
@@ -405,7 +406,6 @@ bool UploadManager::_upload_single_file(const fs::path& file_path) {
     }
     try {
         RequestOptions options;
-        options.headers = Utils::get_common_headers(config_.get());
         options.verify = config_->requests_verify();
         options.connect_timeout = std::chrono::seconds(30);
         options.read_timeout = std::chrono::seconds(upload_timeout_);
@@ -413,7 +413,7 @@ bool UploadManager::_upload_single_file(const fs::path& file_path) {
         options.files = {
             {"Files[0].File", file_path, clean_retry_marker(name), "application/octet-stream"}};
         const auto response =
-            Utils::logged_request("POST", upload_url_ + "/api/upload/multiple", options);
+            service_->request("POST", upload_url_ + "/api/upload/multiple", options);
         if (response.status == 200) {
             auto body = nlohmann::json::parse(response.body, nullptr, false);
             if (body.is_discarded()) {
@@ -446,7 +446,7 @@ bool UploadManager::_upload_single_file(const fs::path& file_path) {
 
 void UploadManager::_handle_uploaded_file(const fs::path& file_path) {
     try {
-        get_processor(config_)->backup_files({file_path});
+        processor_->backup_files({file_path});
     } catch (const std::exception& e) {
         log::error("Error handling uploaded file {}: {}", path_utf8(file_path.filename()),
                    e.what());
@@ -457,22 +457,6 @@ std::map<std::string, std::string> UploadManager::get_upload_stats() const {
     return {{"upload_url", upload_url_},
             {"timeout", std::to_string(upload_timeout_)},
             {"batch_size", std::to_string(batch_size_)}};
-}
-
-bool UploadManager::validate_connection() const {
-    try {
-        http::Request request;
-        request.method = "HEAD";
-        request.url = upload_url_;
-        request.connect_timeout = std::chrono::seconds(30);
-        request.read_timeout = std::chrono::seconds(30);
-        request.total_timeout = std::chrono::seconds(30);
-        request.verify = true;
-        return Utils::transport()->send(request).status < 500;
-    } catch (const std::exception& e) {
-        log::error("Connection validation failed: {}", e.what());
-        return false;
-    }
 }
 
 }  // namespace quibex

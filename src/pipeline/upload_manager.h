@@ -16,6 +16,8 @@
 namespace quibex {
 
 class ConfigFact;
+class FileProcessor;
+class ServiceClient;
 
 // callback(message, current, total)
 using ProgressCallback = std::function<void(const std::string&, int, int)>;
@@ -30,7 +32,8 @@ using RetrySleep = std::function<void(std::chrono::milliseconds)>;
 // back delivered or with exactly one failure record.
 class UploadManager {
   public:
-    explicit UploadManager(std::shared_ptr<ConfigFact> config, RetrySleep sleep = {});
+    UploadManager(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service,
+                  RetrySleep sleep = {});
 
     BatchResult upload_files_batch(const std::vector<std::filesystem::path>& files,
                                    const ProgressCallback& callback = {},
@@ -50,9 +53,12 @@ class UploadManager {
     std::string _get_relative_folder_path(const std::filesystem::path& file_path) const;
     std::string document_type(const std::string& category) const;
 
+    // The staging, backup and quarantine side of this manager's configuration, shared with the
+    // cycle that stages what the manager sends.
+    std::shared_ptr<FileProcessor> processor() const { return processor_; }
+
     // {"upload_url", "timeout", "batch_size"}
     std::map<std::string, std::string> get_upload_stats() const;
-    bool validate_connection() const;
 
   private:
     struct Batch {
@@ -68,6 +74,8 @@ class UploadManager {
     void clear_token();
 
     std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<const ServiceClient> service_;
+    std::shared_ptr<FileProcessor> processor_;
     RetrySleep sleep_;
     std::string upload_url_;
     int upload_timeout_;

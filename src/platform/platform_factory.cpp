@@ -10,11 +10,9 @@
 #include "platform/windows/dpapi_token_store.h"
 #include "platform/windows/windows_platform_manager.h"
 #include "platform/windows/windows_process_control.h"
-#include "platform/windows/winhttp_client.h"
 #else
 #include <sys/utsname.h>
 
-#include "platform/linux/curl_http_client.h"
 #include "platform/linux/linux_platform_manager.h"
 #include "platform/linux/linux_process_control.h"
 #include "platform/linux/linux_token_store.h"
@@ -88,55 +86,6 @@ std::unique_ptr<PlatformManager> PlatformFactory::create_platform_manager() {
     if (name == "macos")
         no_macos_fallback("platform manager");
     throw std::runtime_error("Platform '" + name + "' is not supported");
-}
-
-std::unique_ptr<TrayManager> PlatformFactory::create_tray_manager() {
-    const std::string name = get_platform_name();
-    // No graphical tray is part of this build on any platform yet.
-    if (name == "windows") {
-        log::warning("Windows tray manager not implemented; using macOS tray manager as stub");
-        no_macos_fallback("tray manager");
-    }
-    if (name == "linux") {
-        log::warning("Linux tray manager not implemented; using macOS tray manager as stub");
-        no_macos_fallback("tray manager");
-    }
-    if (name == "macos")
-        no_macos_fallback("tray manager");
-    throw std::runtime_error("Tray manager for '" + name + "' is not supported");
-}
-
-std::unique_ptr<DialogManager> PlatformFactory::create_dialog_manager() {
-    const std::string name = get_platform_name();
-    if (name == "windows") {
-        log::warning("Windows dialog manager not implemented; using macOS dialog manager as stub");
-        no_macos_fallback("dialog manager");
-    }
-    if (name == "linux") {
-        log::warning("Linux dialog manager not implemented; using macOS dialog manager as stub");
-        no_macos_fallback("dialog manager");
-    }
-    if (name == "macos")
-        no_macos_fallback("dialog manager");
-    throw std::runtime_error("Dialog manager for '" + name + "' is not supported");
-}
-
-std::tuple<std::unique_ptr<PlatformManager>, std::unique_ptr<TrayManager>,
-           std::unique_ptr<DialogManager>>
-PlatformFactory::create_all_managers() {
-    auto platform = create_platform_manager();
-    auto tray = create_tray_manager();
-    auto dialog = create_dialog_manager();
-    return {std::move(platform), std::move(tray), std::move(dialog)};
-}
-
-std::unique_ptr<http::HttpClient> PlatformFactory::create_http_client(
-    const http::ClientOptions& options) {
-#ifdef _WIN32
-    return std::make_unique<http::WinHttpClient>(options);
-#else
-    return std::make_unique<http::CurlHttpClient>(options);
-#endif
 }
 
 std::unique_ptr<ProcessControl> PlatformFactory::create_process_control() {

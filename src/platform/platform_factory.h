@@ -3,14 +3,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <tuple>
 
-#include "http/http_client.h"
-#include "platform/dialog_manager.h"
 #include "platform/platform_manager.h"
 #include "platform/process_control.h"
 #include "platform/token_store.h"
-#include "platform/tray_manager.h"
 
 namespace quibex {
 
@@ -21,18 +17,9 @@ class PlatformFactory {
     // "windows", "macos", "linux" or "unknown"; the first call logs the detection.
     static std::string get_platform_name();
     static std::unique_ptr<PlatformManager> create_platform_manager();
-    static std::unique_ptr<TrayManager> create_tray_manager();
-    static std::unique_ptr<DialogManager> create_dialog_manager();
-    static std::tuple<std::unique_ptr<PlatformManager>, std::unique_ptr<TrayManager>,
-                      std::unique_ptr<DialogManager>>
-    create_all_managers();
     // Protected token storage for a user configuration folder (the file fallback lives there).
     static std::unique_ptr<TokenStore> create_token_store(
         const std::filesystem::path& user_config_dir);
-
-    // The HTTP backend of this platform (libcurl on Linux, WinHTTP on Windows).
-    static std::unique_ptr<http::HttpClient> create_http_client(
-        const http::ClientOptions& options = {});
 
     // Starting and ending child processes (the dialog windows).
     static std::unique_ptr<ProcessControl> create_process_control();

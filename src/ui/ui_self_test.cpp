@@ -7,19 +7,14 @@
 #include "common/path_text.h"
 #include "common/py_json.h"
 #include "common/strings.h"
-#include "http/utils.h"
 #include "platform/file_lock.h"
+#include "platform/runtime_layout.h"
 #include "ui/auth/page_html.h"
 #include "ui/auth/web_availability.h"
 
 namespace quibex {
 
 namespace {
-
-ToolkitWindowCheck& registered_check() {
-    static ToolkitWindowCheck check;
-    return check;
-}
 
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,25 +27,19 @@ std::string read_text(const std::filesystem::path& path) {
 
 }  // namespace
 
-void set_toolkit_window_check(ToolkitWindowCheck check) {
-    registered_check() = std::move(check);
-}
-
 void run_ui_self_test(const std::filesystem::path& report, UiSelfTestServices services) {
-    const ToolkitWindowCheck& toolkit =
-        services.toolkit_check ? services.toolkit_check : registered_check();
-    if (!toolkit)
+    if (!services.toolkit_check)
         throw SelfTestError("This build has no windowing toolkit");
-    toolkit();
+    services.toolkit_check();
 
     const std::string html = services.build_html ? services.build_html() : build_html();
     if (html.find("data:font/woff2;base64,") == std::string::npos)
         throw SelfTestError("The packaged sign-in font is missing");
 
     for (const std::string lang : {"en", "nl"}) {
-        const auto path = services.locale_file ? services.locale_file(lang)
-                                               : std::filesystem::path(Utils::resolve_runtime_path(
-                                                     {"resources", "locales", lang + ".json"}));
+        const auto path = services.locale_file
+                              ? services.locale_file(lang)
+                              : runtime_file({"resources", "locales", lang + ".json"});
         const auto texts = nlohmann::json::parse(read_text(path));
         bool found = false;
         if (texts.is_object()) {

@@ -14,12 +14,11 @@ class SelfTestError : public std::runtime_error {
 };
 
 // Creates a top-level window of the dialogs' toolkit, hides it, lets the toolkit process its
-// pending events once and destroys it; throws when it cannot. Registered by the GUI layer.
+// pending events once and destroys it; throws when it cannot.
 using ToolkitWindowCheck = std::function<void()>;
-void set_toolkit_window_check(ToolkitWindowCheck check);
 
 struct UiSelfTestServices {
-    ToolkitWindowCheck toolkit_check;         // empty: the registered one
+    ToolkitWindowCheck toolkit_check;         // empty: the build has no toolkit
     std::function<std::string()> build_html;  // empty: the packaged page
     std::function<std::filesystem::path(const std::string&)> locale_file;  // by language
     std::function<bool()> web_window_available;                            // empty: is_available()

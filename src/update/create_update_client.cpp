@@ -10,23 +10,10 @@
 
 namespace quibex {
 
-namespace {
-UpdateClientFactory& factory_slot() {
-    static UpdateClientFactory factory;
-    return factory;
-}
-}  // namespace
-
-void set_update_client_factory(UpdateClientFactory factory) {
-    factory_slot() = std::move(factory);
-}
-
 // Only the Windows branch uses the configuration.
 std::unique_ptr<BaseUpdateClient> create_update_client(
     [[maybe_unused]] std::shared_ptr<ConfigFact> config) {
     try {
-        if (factory_slot())
-            return factory_slot()(std::move(config));
         const std::string platform = PlatformFactory::get_platform_name();
 #ifdef _WIN32
         if (platform == "windows") {

@@ -13,10 +13,9 @@ namespace quibex {
 // failure (logged as an error).
 std::unique_ptr<BaseUpdateClient> create_update_client(std::shared_ptr<ConfigFact> config);
 
+// How a program makes its update client; end-to-end test programs bring one that trusts a
+// release host on a loopback port.
 using UpdateClientFactory =
     std::function<std::unique_ptr<BaseUpdateClient>(std::shared_ptr<ConfigFact>)>;
-// Replaces the client above for the whole process: end-to-end test programs serve the release
-// host from a loopback port. The shipped program never calls it.
-void set_update_client_factory(UpdateClientFactory factory);
 
 }  // namespace quibex

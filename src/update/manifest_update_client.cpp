@@ -4,6 +4,7 @@
 
 #include "common/constants.h"
 #include "common/time_format.h"
+#include "http/create_http_client.h"
 #include "logging/log.h"
 #include "platform/platform_factory.h"
 #include "update/error_kind.h"
@@ -30,7 +31,7 @@ std::shared_ptr<http::HttpClient> default_http_client() {
     http::ClientOptions options;
     options.keep_alive = true;
     options.user_agent = std::string(APP_NAME) + "/" + std::string(VERSION);
-    return PlatformFactory::create_http_client(options);
+    return http::create_http_client(options);
 }
 
 }  // namespace

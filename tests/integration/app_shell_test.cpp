@@ -452,9 +452,9 @@ TEST_F(AppShellTest, WithoutItsProgramTheUpdateWindowOpensHereAndExitClosesIt) {
     std::optional<PendingUpdate> shown;
     bool closed = false;
     customize = [&](AppOptions& options) {
-        options.show_update_window = [&](VorselQuibexApp&, const PendingUpdate& update) {
+        options.show_update_window = [&](const InProcessUpdateWindow& window) {
             std::unique_lock lock(mutex);
-            shown = update;
+            shown = window.update;
             changed.notify_all();
             changed.wait(lock, [&] { return closed; });
         };

@@ -17,7 +17,7 @@ class AuthAppTest : public ::testing::Test {
     void SetUp() override { use_url(server.base_url()); }
     void use_url(const std::string& url) {
         config = test::make_test_config(tmp.path(), "[SETTINGS]\nupload_url = " + url + "\n");
-        auth = std::make_unique<AuthApp>(config.store);
+        auth = std::make_unique<AuthApp>(config.store, make_service_client(config.store));
     }
     void store_token(const std::string& token) {
         config.store->set("AUTH", "oauth_token", token);

@@ -21,10 +21,15 @@ using nlohmann::json;
 class FileWatcherTest : public ::testing::Test, protected test::PipelineFixture {
   protected:
     void SetUp() override { make_watcher(); }
+    // A manager and watcher made now: the processor they share reads its settings when made.
     void make_watcher() {
         watcher.reset();
+        manager = std::make_shared<UploadManager>(
+            config.store, make_service_client(config.store),
+            [this](std::chrono::milliseconds d) { waits.push_back(d); });
         watcher = std::make_unique<FileWatcher>(config.store, manager, nullptr, console);
-        watcher->auth_app = std::make_shared<AuthApp>(config.store);
+        watcher->auth_app =
+            std::make_shared<AuthApp>(config.store, make_service_client(config.store));
     }
     fs::path drop(const fs::path& path, const std::string& content, int age = 120) {
         test::write_file(path, content);
@@ -73,7 +78,6 @@ class FileWatcherTest : public ::testing::Test, protected test::PipelineFixture 
 
 TEST_F(FileWatcherTest, DroppedFilesReachTheServiceAndTheBackupTree) {
     config.store->set("SETTINGS", "allowed_extensions", "pdf,txt,dx_");
-    // Settings are read when the shared processor is made; this store has none yet.
     make_watcher();
     std::map<std::string, std::string> digests;
     for (const auto& [folder, name] :

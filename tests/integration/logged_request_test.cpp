@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "devserver.h"
-#include "http/utils.h"
+#include "http/safe_url.h"
 #include "log_capture.h"
+#include "service/service_client.h"
 #include "test_config.h"
 
 namespace quibex {
@@ -17,9 +18,8 @@ class LoggedRequestTest : public ::testing::Test {
         config = test::make_test_config(tmp.path(),
                                         "[SETTINGS]\nupload_url = " + server.base_url() + "\n");
         config.store->set("AUTH", "oauth_token", "  " + token + "  ");
-        Utils::set_config(config.store);
+        service = make_service_client(config.store);
     }
-    void TearDown() override { Utils::set_config(nullptr); }
 
     std::string validate_url() const { return server.base_url() + "/api/auth/validate"; }
 
@@ -27,18 +27,19 @@ class LoggedRequestTest : public ::testing::Test {
     DevServer server;
     std::string token;
     test::TestConfig config;
+    std::shared_ptr<ServiceClient> service;
 };
 
 TEST_F(LoggedRequestTest, SendsCommonHeadersWithTheCallersOnTop) {
-    EXPECT_EQ(Utils::logged_request("get", validate_url()).status, 200) << "stored token, trimmed";
+    EXPECT_EQ(service->request("get", validate_url()).status, 200) << "stored token, trimmed";
 
     RequestOptions other;
     other.headers = {{"authorization", "Bearer not-a-known-token"}};
-    EXPECT_EQ(Utils::logged_request("GET", validate_url(), other).status, 401)
+    EXPECT_EQ(service->request("GET", validate_url(), other).status, 401)
         << "the caller's header replaces the common one";
 
     config.store->set("AUTH", "oauth_token", "   ");
-    EXPECT_EQ(Utils::logged_request("GET", validate_url()).status, 401);
+    EXPECT_EQ(service->request("GET", validate_url()).status, 401);
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -58,7 +59,7 @@ TEST_F(LoggedRequestTest, EveryStatusIsReturnedAndLoggedWithoutSecrets) {
     const std::string url = "http://user:pass@127.0.0.1:" + std::to_string(server.port()) +
                             server.base_path() + "/api/auth/validate?guid=SECRET#frag";
     for (int expected : {500, 404, 201})
-        EXPECT_EQ(Utils::logged_request("Get", url).status, expected);
+        EXPECT_EQ(service->request("Get", url).status, expected);
 
     const std::string text = log.text();
     EXPECT_NE(text.find("HTTP GET http://127.0.0.1" + server.base_path() +
@@ -75,7 +76,7 @@ TEST_F(LoggedRequestTest, EveryStatusIsReturnedAndLoggedWithoutSecrets) {
 TEST_F(LoggedRequestTest, UnknownMethodSendsNothing) {
     test::LogCapture log;
     try {
-        Utils::logged_request("FETCH", validate_url());
+        service->request("FETCH", validate_url());
         FAIL() << "accepted an unknown method";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Unsupported HTTP method: FETCH");
@@ -104,7 +105,7 @@ TEST_F(LoggedRequestTest, TransportFailuresAreRaisedWithTheirKind) {
         RequestOptions options;
         options.read_timeout = std::chrono::seconds(1);
         try {
-            Utils::logged_request("GET", c.url, options);
+            service->request("GET", c.url, options);
             ADD_FAILURE() << c.url << " answered";
         } catch (const http::TransportError& e) {
             EXPECT_EQ(e.kind_name(), c.kind) << c.url << ": " << e.what();
@@ -126,7 +127,7 @@ TEST_F(LoggedRequestTest, AStallAfterAFastStartIsAReadTimeout) {
     options.form = {{"relative_folder_path", "ToVorsel"}};
     options.files = {{"files", file, "large.pdf", "application/pdf"}};
     try {
-        Utils::logged_request("POST", server.base_url() + "/api/upload/multiple", options);
+        service->request("POST", server.base_url() + "/api/upload/multiple", options);
         ADD_FAILURE() << "the upload waited out the stall";
     } catch (const http::TransportError& e) {
         EXPECT_EQ(e.kind_name(), "ReadTimeout") << e.what();
@@ -142,7 +143,7 @@ TEST(SafeUrl, DropsQueryFragmentCredentialsAndPort) {
          {Case{"https://User:Pw@Upload.Example.COM:8443/a/b?token=x#y",
                "https://upload.example.com/a/b"},
           Case{"http://[::1]:8080/p?q", "http://[::1]/p"}, Case{"https://host", "https://host"}}) {
-        EXPECT_EQ(Utils::safe_url(c.url), c.safe);
+        EXPECT_EQ(http::safe_url(c.url), c.safe);
     }
 }
 

@@ -12,7 +12,8 @@ PipelineFixture::PipelineFixture() {
                                   "\n[SETTINGS]\nupload_url = " + server.base_url() + "\n");
     config.store->set("AUTH", "oauth_token", server.create_token());
     manager = std::make_shared<UploadManager>(
-        config.store, [this](std::chrono::milliseconds d) { waits.push_back(d); });
+        config.store, make_service_client(config.store),
+        [this](std::chrono::milliseconds d) { waits.push_back(d); });
 }
 
 fs::path PipelineFixture::staged(const std::string& relative, std::uintmax_t size) {

@@ -53,7 +53,8 @@ TEST_F(SessionManagerTest, OutcomesAndTheirLines) {
             server.script("deactivate", nlohmann::json::array({{{"status", *c.scripted}}}));
         console.str("");
         test::LogCapture log;
-        SessionManager manager(store(c.url, c.token), console);
+        const auto configured = store(c.url, c.token);
+        SessionManager manager(configured, make_service_client(configured), console);
         EXPECT_EQ(manager.deactivate_session(), c.result) << c.line;
         EXPECT_EQ(console.str(), c.line);
         EXPECT_TRUE(log.contains(c.log)) << log.text();
@@ -69,7 +70,8 @@ TEST_F(SessionManagerTest, OutcomesAndTheirLines) {
 }
 
 TEST_F(SessionManagerTest, UnreachableServiceIsANetworkError) {
-    SessionManager manager(store("http://127.0.0.1:1", "t"), console);
+    const auto configured = store("http://127.0.0.1:1", "t");
+    SessionManager manager(configured, make_service_client(configured), console);
     EXPECT_FALSE(manager.deactivate_session());
     EXPECT_EQ(console.str().rfind("[session] deactivate network error: ", 0), 0u) << console.str();
 }

@@ -36,7 +36,7 @@ class SignInFlowTest : public ::testing::Test {
     void SetUp() override {
         config = test::make_test_config(tmp.path(),
                                         "[SETTINGS]\nupload_url = " + server.base_url() + "\n");
-        auth = std::make_unique<AuthApp>(config.store);
+        auth = std::make_unique<AuthApp>(config.store, make_service_client(config.store));
     }
     std::vector<std::string> statuses;
     SignInFlow::StatusSink sink() {

@@ -79,7 +79,8 @@ TEST_F(UploadManagerTest, BatchesByDocumentCountAndBytes) {
 TEST_F(UploadManagerTest, WireFormatFieldsAndCleanedNames) {
     config.store->set("DIRECTORIES", "type_mapping",
                       "Scans = ScanType, broken, ToVorsel=First, ToVorsel=Second");
-    manager = std::make_shared<UploadManager>(config.store, [](auto) {});
+    manager = std::make_shared<UploadManager>(config.store, make_service_client(config.store),
+                                              [](auto) {});
     const auto a = staged("ToVorsel/sub1/retry2__report.pdf");
     const auto b = staged("Scans/b.pdf");
     const auto c = staged("Other/c.pdf");
@@ -150,7 +151,8 @@ TEST_F(UploadManagerTest, RetriesAndAbortRules) {
         config.store->set("AUTH", "oauth_token", server.create_token());
         config.store->set("AUTH", "batch_size", "2");
         manager = std::make_shared<UploadManager>(
-            config.store, [this](std::chrono::milliseconds d) { waits.push_back(d); });
+            config.store, make_service_client(config.store),
+            [this](std::chrono::milliseconds d) { waits.push_back(d); });
         server.script("upload", c.script);
         const auto files = documents(2 * c.batches);
         const BatchResult result = manager->upload_files_batch(files);
@@ -202,7 +204,8 @@ TEST_F(UploadManagerTest, NetworkFailuresAndCancellation) {
                                          {{"reset_after_bytes", 100}}}));
     config.store->set("AUTH", "batch_size", "1");
     manager = std::make_shared<UploadManager>(
-        config.store, [this](std::chrono::milliseconds d) { waits.push_back(d); });
+        config.store, make_service_client(config.store),
+        [this](std::chrono::milliseconds d) { waits.push_back(d); });
     auto files = documents(2);
     auto result = manager->upload_files_batch(files);
     auto reasons = test::reasons_by_path(result);
@@ -225,7 +228,8 @@ TEST_F(UploadManagerTest, NetworkFailuresAndCancellation) {
 TEST_F(UploadManagerTest, ProgressAndSingleFilePath) {
     std::vector<std::string> progress;
     config.store->set("AUTH", "batch_size", "2");
-    manager = std::make_shared<UploadManager>(config.store, [](auto) {});
+    manager = std::make_shared<UploadManager>(config.store, make_service_client(config.store),
+                                              [](auto) {});
     manager->upload_files_batch(documents(3), [&](const std::string& m, int k, int n) {
         progress.push_back(m + " " + std::to_string(k) + "/" + std::to_string(n));
     });

@@ -36,8 +36,10 @@ TEST(CrashLeftovers, OrphanRecoveryTidiesTheStagingArea) {
 
     fs::create_directories(source);
     std::ostringstream console;
-    FileWatcher watcher(config.store, std::make_shared<UploadManager>(config.store), nullptr,
-                        console);
+    FileWatcher watcher(
+        config.store,
+        std::make_shared<UploadManager>(config.store, make_service_client(config.store)), nullptr,
+        console);
     watcher.recover_orphaned_temp_files();
 
     std::vector<std::string> left;

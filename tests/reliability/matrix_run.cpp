@@ -58,9 +58,10 @@ fs::path MatrixRun::backup_root() const {
 
 void MatrixRun::start_pipeline() {
     manager = std::make_shared<UploadManager>(
-        config, [this](std::chrono::milliseconds d) { waits.push_back(d); });
+        config, make_service_client(config),
+        [this](std::chrono::milliseconds d) { waits.push_back(d); });
     watcher = std::make_unique<FileWatcher>(config, manager, nullptr, console);
-    watcher->auth_app = std::make_shared<AuthApp>(config);
+    watcher->auth_app = std::make_shared<AuthApp>(config, make_service_client(config));
 }
 
 void MatrixRun::cycle(std::optional<int> read_timeout) {

@@ -6,6 +6,7 @@
 #include "config/config_fact.h"
 #include "platform/fake/fake_platform_manager.h"
 #include "platform/fake/fake_token_store.h"
+#include "service/service_client.h"
 #include "temp_dir.h"
 
 namespace quibex::test {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "image/ico_writer.h"
 #include "png_fixtures.h"
 #include "temp_dir.h"
-#include "ui/ico_writer.h"
 
 namespace quibex {
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "image/icon_image.h"
 #include "log_capture.h"
 #include "png_fixtures.h"
 #include "temp_dir.h"
-#include "ui/icon_image.h"
 
 namespace quibex {
 namespace {

@@ -128,7 +128,6 @@ TEST(PlatformFactory, PlatformNames) {
     EXPECT_EQ(PlatformFactory::get_platform_name(), "linux");
     EXPECT_NE(dynamic_cast<LinuxPlatformManager*>(PlatformFactory::create_platform_manager().get()),
               nullptr);
-    EXPECT_THROW(PlatformFactory::create_tray_manager(), std::runtime_error);
 }
 
 }  // namespace

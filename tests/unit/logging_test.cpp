@@ -42,7 +42,7 @@ TEST_F(LoggingTest, DailyFileWithUtcDateAndLineFormat) {
     auto store = make_store(tmp.path());
     // 00:30 UTC on 2 March: the file carries that UTC date whatever the local date is.
     const auto when = sys_days{year{2026} / March / 2} + minutes(30);
-    const fs::path file = init_logging(store.get(), FixedClock(when));
+    const fs::path file = init_logging(store->log_dir(), FixedClock(when));
     EXPECT_EQ(file, tmp.path() / "config" / "Vorsel Quibex" / "logs" / "quibex-2026-03-02.log");
 
     log::debug("invisible debug line");
@@ -60,7 +60,7 @@ TEST_F(LoggingTest, DailyFileWithUtcDateAndLineFormat) {
 
     // A second call on the same UTC day attaches nothing and logs nothing.
     const auto before = test::read_file(file);
-    init_logging(store.get(), FixedClock(when + hours(5)));
+    init_logging(store->log_dir(), FixedClock(when + hours(5)));
     EXPECT_EQ(test::read_file(file), before);
 }
 
@@ -84,7 +84,7 @@ TEST_F(LoggingTest, PurgesLogFilesOlderThanThirtyDays) {
         fs::last_write_time(logs / c.name,
                             fs::file_time_type::clock::from_sys(now - days(c.age_days)));
     }
-    init_logging(store.get(), FixedClock(now));
+    init_logging(store->log_dir(), FixedClock(now));
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(logs / c.name), c.kept) << c.name;
 }
@@ -97,7 +97,8 @@ TEST_F(LoggingTest, UnwritableFolderFallsBackToStandardError) {
     const fs::path cwd_before = fs::current_path();
     fs::current_path("/proc");
     testing::internal::CaptureStderr();
-    const fs::path file = init_logging(store.get(), FixedClock(system_clock::now() + days(400)));
+    const fs::path file =
+        init_logging(store->log_dir(), FixedClock(system_clock::now() + days(400)));
     log::warning("to the console");
     const std::string err = testing::internal::GetCapturedStderr();
     fs::current_path(cwd_before);

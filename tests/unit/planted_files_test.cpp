@@ -287,9 +287,10 @@ TEST_P(PlantedFiles, EveryDocumentSurvivesAndRecordsSteerNothing) {
         if (plant.document)
             documents.insert(plant.content);
     }
-    env.watcher = std::make_unique<FileWatcher>(env.config.store,
-                                                std::make_shared<UploadManager>(env.config.store),
-                                                env.clock, env.console);
+    env.watcher = std::make_unique<FileWatcher>(
+        env.config.store,
+        std::make_shared<UploadManager>(env.config.store, make_service_client(env.config.store)),
+        env.clock, env.console);
     env.processor = std::make_shared<FileProcessor>(env.config.store, env.clock, &env.quiet);
     row.act(env);
 

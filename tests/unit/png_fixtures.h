@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "ui/rgba_image.h"
+#include "image/rgba_image.h"
 
 namespace quibex::test {
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/utf16_cut.h"
 #include "log_capture.h"
 #include "ui/menu_layout.h"
 #include "ui/task_queue.h"
-#include "ui/utf16_cut.h"
 
 namespace quibex {
 namespace {

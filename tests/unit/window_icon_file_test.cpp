@@ -3,9 +3,9 @@
 
 #include <array>
 
+#include "image/window_icon_file.h"
 #include "png_fixtures.h"
 #include "temp_dir.h"
-#include "ui/window_icon_file.h"
 
 namespace quibex {
 namespace {

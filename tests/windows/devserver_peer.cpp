@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/path_text.h"
-#include "platform/windows/winhttp_client.h"
+#include "http/windows/winhttp_client.h"
 
 namespace quibex::test {
 

@@ -18,7 +18,7 @@
 
 #include "app/process_start.h"
 #include "common/path_text.h"
-#include "gui/register_gui.h"
+#include "gui/make_toolkit.h"
 #include "platform/parent_console.h"
 #include "update/create_update_client.h"
 #include "update/manifest_update_client.h"
@@ -53,7 +53,7 @@ void trust_ca(const std::filesystem::path& pem_file) {
     CertCloseStore(store, 0);
 }
 
-void use_loopback_release_host() {
+void use_loopback_release_host(quibex::ProgramParts& parts) {
     const auto url = variable(L"QUIBEX_E2E_RELEASE_URL");
     const auto ca = variable(L"QUIBEX_E2E_RELEASE_CA");
     if (!url || !ca)
@@ -65,13 +65,13 @@ void use_loopback_release_host() {
     host.name = authority.substr(0, colon);
     host.port = static_cast<std::uint16_t>(std::stoi(authority.substr(colon + 1)));
     trust_ca(quibex::utf8_path(*ca));
-    quibex::set_update_client_factory([host](std::shared_ptr<quibex::ConfigFact> config) {
+    parts.create_update_client = [host](std::shared_ptr<quibex::ConfigFact> config) {
         quibex::UpdateClientOptions options;
         options.release_host = host;
         options.verifier = std::make_shared<quibex::PowerShellInstallerVerifier>();
         return std::unique_ptr<quibex::BaseUpdateClient>(
             std::make_unique<quibex::ManifestUpdateClient>(std::move(config), std::move(options)));
-    });
+    };
 }
 
 }  // namespace
@@ -81,7 +81,8 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(quibex::path_utf8(std::filesystem::path(argv[i])));
-    quibex::register_gui();
-    use_loopback_release_host();
-    return quibex::run_process(args);
+    quibex::ProgramParts parts;
+    parts.toolkit = quibex::gui::make_toolkit();
+    use_loopback_release_host(parts);
+    return quibex::run_process(args, parts);
 }

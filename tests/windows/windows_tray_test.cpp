@@ -12,11 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "common/path_text.h"
+#include "common/utf16_cut.h"
 #include "gui/win32/windows_tray_manager.h"
-#include "http/utils.h"
 #include "notifications/windows/balloon_icon.h"
+#include "platform/runtime_layout.h"
 #include "platform/windows/wide_text.h"
-#include "ui/utf16_cut.h"
 
 namespace quibex {
 namespace {
@@ -74,7 +75,7 @@ ReadItem read_item(HMENU menu, UINT position) {
 }
 
 std::string icon_file(const char* name) {
-    return Utils::get_icon_image_path(name);
+    return path_utf8(icon_image_file(name));
 }
 
 class WindowsTrayTest : public ::testing::Test {

@@ -74,7 +74,7 @@ TEST(WindowsUpdateDialog, ClientAreaOfTheFourLayoutsAndFocusOnDownload) {
     } cases[] = {{false, "", 450}, {true, "", 470}, {false, "Fixes", 540}, {true, "Fixes", 620}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
-        WindowsUpdateDialog dialog(nullptr, info(c.critical, c.notes), nullptr, nullptr);
+        WindowsUpdateDialog dialog(nullptr, info(c.critical, c.notes), nullptr);
         with_window(dialog, [&](HWND window) {
             RECT client{};
             GetClientRect(window, &client);
@@ -102,7 +102,7 @@ TEST(WindowsUpdateDialog, SpaceActsOnTheFocusedButtonUntilItIsDisabled) {
     test::LogCapture log;
     // No client, but a source: the download fails at once with its status line, and both
     // buttons come back.
-    WindowsUpdateDialog dialog(nullptr, info(false, ""), nullptr, nullptr);
+    WindowsUpdateDialog dialog(nullptr, info(false, ""), nullptr);
     with_window(dialog, [&](HWND window) {
         ASSERT_TRUE(wait_until([&] { return text_of(focus_of(window)) == "Download Update"; }));
         HWND download = focus_of(window);

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "canned_http_server.h"
+#include "http/create_http_client.h"
+#include "http/windows/winhttp_client.h"
 #include "platform/platform_factory.h"
 #include "platform/windows/url_building.h"
-#include "platform/windows/winhttp_client.h"
 #include "registry_sandbox.h"
 
 namespace quibex {
@@ -129,7 +130,7 @@ TEST_F(WinHttpClientTest, ConnectionsAreKeptOnlyWhenAsked) {
         http::ClientOptions options;
         options.keep_alive = keep;
         options.user_agent = "Vorsel Quibex/1.1.1";
-        auto made = PlatformFactory::create_http_client(options);
+        auto made = http::create_http_client(options);
         const std::size_t before = server.seen().size();
         made->send(request("GET", "/a"));
         made->send(request("GET", "/a"));

@@ -6,7 +6,7 @@
 #include "common/path_text.h"
 #include "common/sha256.h"
 #include "devserver_peer.h"
-#include "platform/windows/winhttp_client.h"
+#include "http/windows/winhttp_client.h"
 #include "temp_dir.h"
 
 namespace quibex {

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <vector>
 
-#include "ui/ico_writer.h"
-#include "ui/icon_image.h"
+#include "image/ico_writer.h"
+#include "image/icon_image.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

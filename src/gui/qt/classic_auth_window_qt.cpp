@@ -18,11 +18,12 @@
 
 #include <iostream>
 
+#include "common/path_text.h"
 #include "gui/qt/qt_application.h"
 #include "gui/qt/qt_color.h"
 #include "gui/qt/qt_icon.h"
 #include "gui/qt/rounded_button.h"
-#include "http/utils.h"
+#include "platform/runtime_layout.h"
 #include "ui/auth/auth_window_api.h"
 #include "ui/auth/classic_auth_model.h"
 #include "ui/dark_theme.h"
@@ -50,7 +51,7 @@ class ClassicAuthWidget final : public QWidget {
         palette.setColor(QPalette::Window, qt_rgb(dark_theme::WINDOW_BACKGROUND));
         palette.setColor(QPalette::WindowText, qt_rgb(dark_theme::TEXT));
         setPalette(palette);
-        const QString icon_path = qs(Utils::get_icon_image_path("icon_idle.png"));
+        const QString icon_path = qs(path_utf8(icon_image_file("icon_idle.png")));
         setWindowIcon(load_tray_icon(icon_path.toStdString()));
 
         auto* layout = new QVBoxLayout(this);
@@ -298,8 +299,8 @@ class ClassicAuthWidget final : public QWidget {
 
 }  // namespace
 
-int run_qt_classic_auth_window(const std::string& mode, std::shared_ptr<ConfigFact> config,
-                               std::ostream& out) {
+int run_qt_classic_auth_window(AuthWindowApi::Options options) {
+    const std::string mode = options.mode;
     if (const auto problem = ensure_qt_application()) {
         std::cerr << "The " << (mode == "signout" ? "sign-out" : "sign-in")
                   << " window cannot be shown: " << *problem << ".\nUse 'vorsel-quibex "
@@ -310,10 +311,6 @@ int run_qt_classic_auth_window(const std::string& mode, std::shared_ptr<ConfigFa
     // Network threads may still report to the model while the process ends (it does not wait
     // for them), so the model is never freed; the window only lives for this call.
     auto* model = new ClassicAuthModel();
-    AuthWindowApi::Options options;
-    options.mode = mode;
-    options.config = std::move(config);
-    options.out = &out;
     auto api = std::make_shared<AuthWindowApi>(options);
 
     ClassicAuthWidget window(*model);

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <memory>
-#include <ostream>
-#include <string>
+#include "ui/auth/auth_window_api.h"
 
 namespace quibex {
-
-class ConfigFact;
 
 // The classic sign-in ("signin") or sign-out ("signout") window on Qt Widgets, in the dark
 // look of the update window. Returns the process's exit code (0 signed in or out, else 2);
 // without a display it says so and returns 2.
-int run_qt_classic_auth_window(const std::string& mode, std::shared_ptr<ConfigFact> config,
-                               std::ostream& out);
+int run_qt_classic_auth_window(AuthWindowApi::Options options);
 
 }  // namespace quibex

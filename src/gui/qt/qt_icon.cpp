@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "common/path_text.h"
-#include "ui/icon_image.h"
+#include "image/icon_image.h"
 
 namespace quibex {
 

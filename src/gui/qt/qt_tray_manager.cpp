@@ -8,10 +8,11 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include "common/path_text.h"
 #include "gui/qt/qt_icon.h"
-#include "http/utils.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
+#include "platform/runtime_layout.h"
 #include "ui/menu_callbacks.h"
 #include "ui/tray_status.h"
 
@@ -177,7 +178,7 @@ void QtTrayManager::set_status(const std::string& status) {
             return;
         try {
             if (const auto file = tray_status_icon(status))
-                update_icon(Utils::get_icon_image_path(*file));
+                update_icon(path_utf8(icon_image_file(*file)));
         } catch (const std::exception& e) {
             log::error("Failed setting status '{}': {}", status, e.what());
         }

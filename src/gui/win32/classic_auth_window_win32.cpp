@@ -526,15 +526,10 @@ class ClassicAuthWindowWin32 {
 
 }  // namespace
 
-int run_win32_classic_auth_window(const std::string& mode, std::shared_ptr<ConfigFact> config,
-                                  std::ostream& out) {
+int run_win32_classic_auth_window(AuthWindowApi::Options options) {
     // Network threads may still report to the model while the process ends (it does not wait
     // for them), so the model is never freed; the window only lives for this call.
     auto* model = new ClassicAuthModel();
-    AuthWindowApi::Options options;
-    options.mode = mode;
-    options.config = std::move(config);
-    options.out = &out;
     auto api = std::make_shared<AuthWindowApi>(options);
 
     ClassicAuthWindowWin32 window(*model);

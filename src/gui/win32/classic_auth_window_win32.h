@@ -1,16 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <ostream>
-#include <string>
+#include "ui/auth/auth_window_api.h"
 
 namespace quibex {
 
-class ConfigFact;
-
 // The classic sign-in ("signin") or sign-out ("signout") window drawn with Win32 in the dark
 // look; runs until it closes and returns the api's exit code.
-int run_win32_classic_auth_window(const std::string& mode, std::shared_ptr<ConfigFact> config,
-                                  std::ostream& out);
+int run_win32_classic_auth_window(AuthWindowApi::Options options);
 
 }  // namespace quibex

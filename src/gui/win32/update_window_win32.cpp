@@ -2,33 +2,28 @@
 
 #include <mutex>
 
-#include "app/vorsel_quibex_app.h"
 #include "gui/win32/windows_update_dialog.h"
-#include "ui/update/update_window_process.h"
 
 namespace quibex {
 
 namespace {
-
 // The window shown inside the tray application, for the shutdown to close.
 std::mutex in_process_mutex;
 WindowsUpdateDialog* in_process_dialog = nullptr;
+}  // namespace
 
-int run_window_process(const std::vector<std::string>& args, std::ostream& out) {
-    UpdateWindowProcessServices services;
-    services.show_window = [](const UpdateWindowRequest& request) {
-        UpdateDialogOptions options;
-        options.info_file = request.info_file;
-        WindowsUpdateDialog dialog(request.client, request.info, nullptr, request.localizer,
-                                   options);
-        dialog.show_dialog();
-    };
-    return _run_from_cli(args, out, services);
+void show_update_window_for_request(const UpdateWindowRequest& request) {
+    UpdateDialogOptions options;
+    options.info_file = request.info_file;
+    WindowsUpdateDialog dialog(request.client, request.info, request.localizer, options);
+    dialog.show_dialog();
 }
 
-void show_in_process(VorselQuibexApp& app, const PendingUpdate& update) {
-    WindowsUpdateDialog dialog(app.update_client(), update_info_from(update), &app,
-                               app.config_store()->localizer());
+void show_update_window_in_process(const InProcessUpdateWindow& window) {
+    UpdateDialogOptions options;
+    options.quit_owner = window.quit_application;
+    WindowsUpdateDialog dialog(window.client, update_info_from(window.update), window.localizer,
+                               options);
     {
         std::lock_guard lock(in_process_mutex);
         in_process_dialog = &dialog;
@@ -44,20 +39,10 @@ void show_in_process(VorselQuibexApp& app, const PendingUpdate& update) {
     in_process_dialog = nullptr;
 }
 
-void close_in_process() {
+void close_update_window_in_process() {
     std::lock_guard lock(in_process_mutex);
     if (in_process_dialog != nullptr)
         in_process_dialog->_close_dialog();
-}
-
-}  // namespace
-
-UpdateWindowProvider win32_update_window_provider() {
-    UpdateWindowProvider provider;
-    provider.run_window_process = run_window_process;
-    provider.show_in_process = show_in_process;
-    provider.close_in_process = close_in_process;
-    return provider;
 }
 
 }  // namespace quibex

@@ -1,8 +1,8 @@
 #include "gui/win32/window_icons.h"
 
 #include "common/path_text.h"
-#include "http/utils.h"
-#include "ui/window_icon_file.h"
+#include "image/window_icon_file.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex {
 
@@ -20,8 +20,8 @@ void set_window_icons(HWND window, const fs::path& ico_file) {
 
 void set_window_icons(HWND window) {
     try {
-        const fs::path png = utf8_path(Utils::get_icon_image_path("icon_idle.png"));
-        const fs::path ico = utf8_path(Utils::get_icon_image_path("icon_idle.ico"));
+        const fs::path png = icon_image_file("icon_idle.png");
+        const fs::path ico = icon_image_file("icon_idle.ico");
         std::error_code ec;
         const fs::path temp = fs::temp_directory_path(ec);
         if (const auto file = window_icon_file(png, ico, temp))

@@ -8,14 +8,14 @@
 
 #include "common/exit_hooks.h"
 #include "common/path_text.h"
-#include "http/utils.h"
+#include "common/utf16_cut.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "notifications/windows/balloon_icon.h"
+#include "platform/runtime_layout.h"
 #include "platform/windows/wide_text.h"
 #include "ui/menu_callbacks.h"
 #include "ui/tray_status.h"
-#include "ui/utf16_cut.h"
 
 namespace quibex {
 
@@ -287,7 +287,7 @@ void WindowsTrayManager::set_status(const std::string& status) {
     on_tray_thread([this, status] {
         try {
             if (const auto file = tray_status_icon(status))
-                update_icon(Utils::get_icon_image_path(*file));
+                update_icon(path_utf8(icon_image_file(*file)));
         } catch (const std::exception& e) {
             log::error("Failed setting status '{}': {}", status, e.what());
         }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gui/win32/popup_menu.h"
+#include "image/windows/icon_handle.h"
 #include "platform/tray_manager.h"
 #include "ui/task_queue.h"
-#include "ui/windows/icon_handle.h"
 
 namespace quibex {
 

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/vorsel_quibex_app.h"
 #include "common/constants.h"
 #include "gui/win32/window_class.h"
 #include "gui/win32/window_geometry.h"
@@ -68,12 +67,11 @@ struct WindowsUpdateDialog::Mailbox {
 };
 
 WindowsUpdateDialog::WindowsUpdateDialog(std::shared_ptr<BaseUpdateClient> update_client,
-                                         UpdateInfo update_info, VorselQuibexApp* owner_app,
+                                         UpdateInfo update_info,
                                          std::shared_ptr<LocalizationManager> localization,
                                          UpdateDialogOptions options)
     : update_client_(std::move(update_client)),
       info_(std::move(update_info)),
-      owner_(owner_app),
       localization_(std::move(localization)),
       options_(std::move(options)),
       mailbox_(std::make_shared<Mailbox>()) {
@@ -98,10 +96,10 @@ WindowsUpdateDialog::WindowsUpdateDialog(std::shared_ptr<BaseUpdateClient> updat
     services.start_program = options_.start_program ? options_.start_program : start_installer;
     if (options_.after_install) {
         services.after_install = options_.after_install;
-    } else if (owner_ != nullptr) {
-        services.after_install = [owner = owner_] {
+    } else if (options_.quit_owner) {
+        services.after_install = [quit = options_.quit_owner] {
             try {
-                std::thread([owner] { owner->quit_app(); }).detach();
+                std::thread(quit).detach();
             } catch (const std::exception& e) {
                 log::error("Failed to quit application: {}", e.what());
                 log::logger().flush();

@@ -22,16 +22,18 @@ namespace quibex {
 
 class BaseUpdateClient;
 class LocalizationManager;
-class VorselQuibexApp;
 
 // What a test replaces; each empty member means the real one.
 struct UpdateDialogOptions {
     std::function<std::filesystem::path(const std::filesystem::path&)> verify;
     std::function<void(const std::filesystem::path&)> start_program;
     // After the installer has started and the window has closed. Empty: with an owner, the
-    // owner's quit_app on a thread of its own; without one, the process ends with status 0
-    // once `info_file` (when given) is removed.
+    // owner is asked to quit on a thread of its own; without one, the process ends with status
+    // 0 once `info_file` (when given) is removed.
     std::function<void()> after_install;
+    // The application that shows this window inside its own process; empty in the window
+    // process.
+    std::function<void()> quit_owner;
     std::optional<std::filesystem::path> info_file;
 };
 
@@ -42,7 +44,6 @@ struct UpdateDialogOptions {
 class WindowsUpdateDialog final : public UpdateWindowView {
   public:
     WindowsUpdateDialog(std::shared_ptr<BaseUpdateClient> update_client, UpdateInfo update_info,
-                        VorselQuibexApp* owner_app,
                         std::shared_ptr<LocalizationManager> localization,
                         UpdateDialogOptions options = {});
     ~WindowsUpdateDialog() override;
@@ -78,7 +79,6 @@ class WindowsUpdateDialog final : public UpdateWindowView {
 
     std::shared_ptr<BaseUpdateClient> update_client_;
     UpdateInfo info_;
-    VorselQuibexApp* owner_;
     std::shared_ptr<LocalizationManager> localization_;
     UpdateDialogOptions options_;
     Translate translate_;

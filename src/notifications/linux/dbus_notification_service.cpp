@@ -7,8 +7,8 @@
 
 #include "common/constants.h"
 #include "config/config_fact.h"
-#include "http/utils.h"
 #include "logging/log.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex {
 
@@ -137,7 +137,7 @@ std::unique_ptr<BaseNotificationService> make_linux_notification_service() {
         log::debug("Notification service runs without a configuration store: {}", e.what());
     }
     std::error_code ec;
-    fs::path icon = fs::absolute(Utils::get_icon_image_path("icon_idle.png"), ec);
+    fs::path icon = fs::absolute(icon_image_file("icon_idle.png"), ec);
     // An icon the server cannot open would show as a broken picture; none at all looks better.
     const std::string icon_path = !ec && fs::exists(icon, ec) ? icon.string() : "";
     try {

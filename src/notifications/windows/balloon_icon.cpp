@@ -10,11 +10,11 @@
 
 #include "common/exit_hooks.h"
 #include "common/path_text.h"
-#include "http/utils.h"
+#include "common/utf16_cut.h"
+#include "image/windows/icon_handle.h"
 #include "logging/log.h"
+#include "platform/runtime_layout.h"
 #include "platform/windows/wide_text.h"
-#include "ui/utf16_cut.h"
-#include "ui/windows/icon_handle.h"
 
 namespace quibex {
 
@@ -160,7 +160,7 @@ void notice_thread(std::shared_ptr<NoticeStart> start, std::string title, std::s
     data.uCallbackMessage = NOTICE_CALLBACK;
     IconHandle picture;
     try {
-        picture = load_notification_icon(utf8_path(Utils::get_icon_image_path("icon_idle.png")));
+        picture = load_notification_icon(icon_image_file("icon_idle.png"));
         data.hIcon = picture.get();
     } catch (const std::exception& e) {
         log::debug("Notice icon without picture: {}", e.what());

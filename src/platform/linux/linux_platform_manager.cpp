@@ -10,10 +10,10 @@
 #include <set>
 #include <system_error>
 
-#include "common/runtime_layout.h"
 #include "common/strings.h"
 #include "logging/log.h"
 #include "platform/process_info.h"
+#include "platform/runtime_layout.h"
 
 #ifndef F_SETLEASE
 #define F_SETLEASE 1024

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "common/runtime_layout.h"
 #include "logging/log.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex::autostart {
 

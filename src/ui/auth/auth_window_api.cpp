@@ -7,6 +7,7 @@
 #include "config/config_fact.h"
 #include "logging/log.h"
 #include "platform/platform_factory.h"
+#include "service/service_client.h"
 #include "ui/auth/auth_window_constants.h"
 #include "ui/auth/page_strings.h"
 #include "ui/auth/window_size_correction.h"
@@ -35,12 +36,13 @@ std::string text_of(const nlohmann::json& value) {
 AuthWindowApi::AuthWindowApi(Options options)
     : mode_(std::move(options.mode)),
       config_(std::move(options.config)),
+      service_(options.service ? std::move(options.service) : make_service_client(config_)),
       waiter_(options.waiter ? std::move(options.waiter) : real_waiter()),
       spawn_(options.spawn ? std::move(options.spawn) : detached_threads()),
       out_(options.out ? *options.out : std::cout),
       platform_(options.platform.empty() ? PlatformFactory::get_platform_name()
                                          : std::move(options.platform)),
-      auth_(config_),
+      auth_(config_, service_),
       requested_width_(options.requested_width),
       requested_height_(options.requested_height),
       exit_code_(EXIT_CANCELLED) {}
@@ -258,7 +260,7 @@ void AuthWindowApi::poll(long generation, const std::string& activation_id,
 void AuthWindowApi::sign_out() {
     bool deactivated = false;
     try {
-        deactivated = SessionManager(config_, out_).deactivate_session();
+        deactivated = SessionManager(config_, service_, out_).deactivate_session();
     } catch (const std::exception& e) {
         log::error("Session deactivation failed: {}", e.what());
     }

@@ -17,6 +17,7 @@
 namespace quibex {
 
 class ConfigFact;
+class ServiceClient;
 
 // The program side of the sign-in and sign-out window: the operations the window calls, the
 // activation attempt with its polling, sign-out, and the process's exit code. It talks to the
@@ -33,6 +34,8 @@ class AuthWindowApi final : public AuthOperations,
     struct Options {
         std::string mode = "signin";  // or "signout"
         std::shared_ptr<ConfigFact> config;
+        // How the window reaches the service; empty: a client over this platform's backend.
+        std::shared_ptr<const ServiceClient> service;
         // Monotonic time and waiting; the polling delays and the 0.2 s slices go through it.
         std::shared_ptr<Waiter> waiter;
         TaskSpawner spawn;            // empty: detached_threads()
@@ -82,6 +85,7 @@ class AuthWindowApi final : public AuthOperations,
 
     const std::string mode_;
     std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<const ServiceClient> service_;
     std::shared_ptr<Waiter> waiter_;
     TaskSpawner spawn_;
     std::ostream& out_;

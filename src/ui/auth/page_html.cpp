@@ -7,7 +7,7 @@
 
 #include "common/base64.h"
 #include "common/path_text.h"
-#include "http/utils.h"
+#include "platform/runtime_layout.h"
 
 namespace quibex {
 
@@ -46,8 +46,8 @@ std::string build_html(const std::filesystem::path& page, const std::filesystem:
 
 std::string build_html() {
     return build_html(
-        Utils::resolve_runtime_path({"resources", "ui", "auth.html"}),
-        Utils::resolve_runtime_path({"resources", "ui", "fonts", "InstrumentSans-Variable.woff2"}));
+        path_utf8(runtime_file({"resources", "ui", "auth.html"})),
+        path_utf8(runtime_file({"resources", "ui", "fonts", "InstrumentSans-Variable.woff2"})));
 }
 
 }  // namespace quibex

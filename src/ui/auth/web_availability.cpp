@@ -5,8 +5,8 @@
 
 #include "common/path_text.h"
 #include "common/strings.h"
-#include "http/utils.h"
 #include "logging/log.h"
+#include "platform/runtime_layout.h"
 #include "ui/auth/web_window_module.h"
 
 namespace quibex {
@@ -48,7 +48,7 @@ bool is_available(const WebBackend& backend, const std::filesystem::path& page,
 
 bool is_available() {
     return is_available(platform_web_backend(),
-                        Utils::resolve_runtime_path({"resources", "ui", "auth.html"}),
+                        path_utf8(runtime_file({"resources", "ui", "auth.html"})),
                         [](const std::string& name) -> std::optional<std::string> {
                             const char* value = std::getenv(name.c_str());
                             if (!value)

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "http/utils.h"
 #include "logging/log.h"
+#include "platform/runtime_layout.h"
 #include "ui/auth/auth_window_api.h"
 #include "ui/auth/auth_window_constants.h"
 #include "ui/auth/dark_preference.h"
@@ -31,6 +31,7 @@ std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<Confi
     options.spawn = services.spawn;
     options.out = services.out;
     options.platform = services.platform;
+    options.service = services.service;
     options.requested_width = CONTENT_WIDTH;
     options.requested_height = CONTENT_HEIGHT;
     auto api = std::make_shared<AuthWindowApi>(options);
@@ -43,9 +44,7 @@ std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<Confi
         spec.html = services.build_html ? services.build_html() : build_html();
         std::tie(spec.width, spec.height) = api->requested_size();
         spec.background = dark ? "#1e1f24" : "#f6f7fa";
-        spec.icon = services.icon.empty()
-                        ? std::filesystem::path(Utils::get_icon_image_path("icon_idle.png"))
-                        : services.icon;
+        spec.icon = services.icon.empty() ? icon_image_file("icon_idle.png") : services.icon;
         host = services.create_host ? services.create_host() : create_web_window_host();
         view = &host->create_window(spec, *api);
     } catch (const std::exception& e) {

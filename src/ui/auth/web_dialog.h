@@ -14,6 +14,7 @@
 namespace quibex {
 
 class ConfigFact;
+class ServiceClient;
 
 // What run_web_dialog takes from its surroundings; each empty member means "the real one".
 struct WebDialogServices {
@@ -25,7 +26,8 @@ struct WebDialogServices {
     TaskSpawner spawn;
     std::ostream* out = nullptr;
     std::string platform;
-    std::filesystem::path icon;  // empty: the idle icon of the runtime resources
+    std::filesystem::path icon;                    // empty: the idle icon of the runtime resources
+    std::shared_ptr<const ServiceClient> service;  // empty: one over this platform's backend
 };
 
 // Shows the web sign-in ("signin") or sign-out ("signout") window on `config` and returns the

@@ -5,10 +5,9 @@
 #include <sstream>
 
 #include "common/path_text.h"
-#include "common/runtime_layout.h"
 #include "config/config_fact.h"
-#include "http/utils.h"
 #include "logging/init_logging.h"
+#include "platform/runtime_layout.h"
 #include "update/base_update_client.h"
 #include "update/create_update_client.h"
 #include "update/manifest_update_client.h"
@@ -66,8 +65,7 @@ std::string read_all(const fs::path& path) {
 
 std::shared_ptr<ConfigFact> default_config() {
     auto config = std::make_shared<ConfigFact>();
-    Utils::set_config(config);
-    init_logging(config.get());
+    init_logging(config->log_dir());
     return config;
 }
 

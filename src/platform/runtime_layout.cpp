@@ -1,7 +1,10 @@
-#include "common/runtime_layout.h"
+#include "platform/runtime_layout.h"
+
+#include <string>
 
 #include <system_error>
 
+#include "common/path_text.h"
 #include "platform/process_info.h"
 
 #ifndef QUIBEX_SOURCE_DIR
@@ -45,6 +48,17 @@ const RuntimeLayout& runtime_layout() {
     static const RuntimeLayout layout =
         detect_runtime_layout(platform::executable_path(), fs::path(QUIBEX_SOURCE_DIR));
     return layout;
+}
+
+fs::path runtime_file(std::initializer_list<std::string_view> segments) {
+    fs::path path = runtime_layout().base_dir;
+    for (const auto segment : segments)
+        path /= utf8_path(std::string(segment));
+    return path;
+}
+
+fs::path icon_image_file(std::string_view name) {
+    return runtime_file({"resources", "icons", name});
 }
 
 }  // namespace quibex

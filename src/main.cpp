@@ -1,10 +1,22 @@
+// The composition root: the one place that picks this build's toolkit and hands the program
+// its parts. Everything below receives what it uses.
 #include <string>
 #include <vector>
 
 #include "app/process_start.h"
 #include "common/path_text.h"
-#include "gui/register_gui.h"
+#include "gui/make_toolkit.h"
 #include "platform/parent_console.h"
+
+namespace {
+
+int run(std::vector<std::string> args) {
+    quibex::ProgramParts parts;
+    parts.toolkit = quibex::gui::make_toolkit();
+    return quibex::run_process(args, parts);
+}
+
+}  // namespace
 
 #ifdef _WIN32
 #include <filesystem>
@@ -15,14 +27,11 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(quibex::path_utf8(std::filesystem::path(argv[i])));
-    quibex::register_gui();
-    return quibex::run_process(args);
+    return run(std::move(args));
 }
 #else
 int main(int argc, char** argv) {
     quibex::platform::use_parent_console();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    quibex::register_gui();
-    return quibex::run_process(args);
+    return run(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

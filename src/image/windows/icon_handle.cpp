@@ -1,9 +1,9 @@
-#include "ui/windows/icon_handle.h"
+#include "image/windows/icon_handle.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "ui/icon_image.h"
+#include "image/icon_image.h"
 
 namespace quibex {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "ui/rgba_image.h"
+#include "image/rgba_image.h"
 
 namespace quibex {
 

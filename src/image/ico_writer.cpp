@@ -1,4 +1,4 @@
-#include "ui/ico_writer.h"
+#include "image/ico_writer.h"
 
 #include <fstream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/linux/curl_http_client.h"
+#include "http/linux/curl_http_client.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/winhttp_client.h"
+#include "http/windows/winhttp_client.h"
 
 #include <windows.h>
 #include <winhttp.h>
@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "common/strings.h"
-#include "platform/windows/request_body.h"
+#include "http/windows/request_body.h"
 #include "platform/windows/system_proxy.h"
 #include "platform/windows/url_building.h"
 #include "platform/windows/wide_text.h"

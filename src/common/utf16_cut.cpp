@@ -1,4 +1,4 @@
-#include "ui/utf16_cut.h"
+#include "common/utf16_cut.h"
 
 #include <cstdint>
 

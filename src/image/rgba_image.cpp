@@ -1,4 +1,4 @@
-#include "ui/rgba_image.h"
+#include "image/rgba_image.h"
 
 #include <stb/stb_image_resize.h>
 

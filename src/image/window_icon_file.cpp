@@ -1,7 +1,7 @@
-#include "ui/window_icon_file.h"
+#include "image/window_icon_file.h"
 
-#include "ui/ico_writer.h"
-#include "ui/icon_image.h"
+#include "image/ico_writer.h"
+#include "image/icon_image.h"
 
 namespace quibex {
 

@@ -1,4 +1,4 @@
-#include "platform/windows/request_body.h"
+#include "http/windows/request_body.h"
 
 #include <windows.h>
 

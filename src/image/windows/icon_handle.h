@@ -6,7 +6,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "ui/rgba_image.h"
+#include "image/rgba_image.h"
 
 namespace quibex {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ui/rgba_image.h"
+#include "image/rgba_image.h"
 
 namespace quibex {
 

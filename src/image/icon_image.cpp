@@ -1,4 +1,4 @@
-#include "ui/icon_image.h"
+#include "image/icon_image.h"
 
 #include <stb/stb_image.h>
 

@@ -1,0 +1,19 @@
+#include "gui/make_toolkit.h"
+#include "gui/qt/classic_auth_window_qt.h"
+#include "gui/qt/qt_tray_manager.h"
+#include "gui/qt/toolkit_window_check.h"
+#include "gui/qt/tray_availability.h"
+
+namespace quibex::gui {
+
+Toolkit make_toolkit() {
+    Toolkit toolkit;
+    toolkit.check_tray = [] { return check_tray_availability(); };
+    toolkit.create_tray = [] { return std::make_unique<QtTrayManager>(); };
+    toolkit.classic_auth_window = run_qt_classic_auth_window;
+    toolkit.check_window = qt_toolkit_window_check;
+    // No update window: on Linux updates come through the system's package manager.
+    return toolkit;
+}
+
+}  // namespace quibex::gui

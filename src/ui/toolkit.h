@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/tray_manager.h"
+#include "ui/auth/auth_window_api.h"
+#include "ui/update/update_window_process.h"
+#include "update/pending_update.h"
+
+namespace quibex {
+
+class BaseUpdateClient;
+class LocalizationManager;
+
+// The update window shown inside the tray application (when the executable has gone missing
+// and no child can be started).
+struct InProcessUpdateWindow {
+    std::shared_ptr<BaseUpdateClient> client;
+    PendingUpdate update;
+    std::shared_ptr<LocalizationManager> localizer;
+    // Asks the application to end once the installer has started; called on the window's
+    // thread, so it must not wait for that thread.
+    std::function<void()> quit_application;
+};
+
+// What a build's windowing toolkit gives the rest of the program (Qt on Linux, Win32 on
+// Windows). The composition root makes one and hands it down; an empty member means the build
+// has no such thing.
+struct Toolkit {
+    // Empty when a tray can be shown here; otherwise what is missing, for the installation hint.
+    // May wait a few seconds for a panel that starts late in the session.
+    std::function<std::optional<std::string>()> check_tray;
+    std::function<std::unique_ptr<TrayManager>()> create_tray;
+
+    // The classic (toolkit-drawn) sign-in and sign-out window, used where the web window cannot
+    // be. It drives an AuthWindowApi made from `options` through its own AuthView and returns
+    // the api's exit code.
+    std::function<int(AuthWindowApi::Options options)> classic_auth_window;
+
+    // The window of the --update-mode process for what it read; returns once the window has
+    // closed and throws when it fails. Empty where updates come through the system's package
+    // manager.
+    std::function<void(const UpdateWindowRequest& request)> update_window;
+    // The update window inside the tray application; blocks until it has closed.
+    std::function<void(const InProcessUpdateWindow& window)> show_update_window;
+    // Closes that window from any thread (the shutdown); nothing when none is open.
+    std::function<void()> close_update_window;
+
+    // Creates a top-level window, hides it, lets the toolkit process its pending events once and
+    // destroys it; throws when it cannot (the UI self-test).
+    std::function<void()> check_window;
+};
+
+}  // namespace quibex
