@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/init_logging.h"
 #include "pipeline/file_processor.h"
 #include "platform/fake/fake_token_store.h"
@@ -37,7 +37,7 @@ struct Setup {
         options.args = std::vector<std::string>{};
         options.getenv = [](const std::string&) { return std::nullopt; };
         options.locale_search = LocaleSearch{true, tmp.path() / "rt", tmp.path() / "rt"};
-        config = std::make_shared<ConfigFact>(options);
+        config = std::make_shared<ConfigStore>(options);
         init_logging(config.get());
 
         const std::string content(1024, 'x');
@@ -59,7 +59,7 @@ struct Setup {
         ::sync();
     }
     test::TempDir tmp;
-    std::shared_ptr<ConfigFact> config;
+    std::shared_ptr<ConfigStore> config;
     std::vector<fs::path> directories;
 };
 

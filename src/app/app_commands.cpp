@@ -107,7 +107,7 @@ void VorselQuibexApp::retry_failed() {
 
 void VorselQuibexApp::retry_connection_and_refresh() {
     console_ << "Retrying connection and refreshing state..." << std::endl;
-    const auto [reachable, valid] = _validate_auth_startup();
+    const auto [reachable, valid] = validate_auth_startup();
     server_reachable_ = reachable;
     auth_valid_ = valid;
     if (reachable) {

@@ -38,7 +38,7 @@ fs::path VorselQuibexApp::folder_for(const std::string& folder_type) const {
     return root / "Upload Folders" / "ToVorsel";
 }
 
-std::vector<MenuItem> VorselQuibexApp::_generate_menu_items() {
+std::vector<MenuItem> VorselQuibexApp::generate_menu_items() {
     std::vector<MenuItem> items;
     TrayManager* tray = tray_manager_.get();
     if (tray == nullptr)
@@ -121,8 +121,8 @@ std::vector<MenuItem> VorselQuibexApp::_generate_menu_items() {
             const std::string key(option.key);
             reminder.push_back(tray->create_radio_menu_item(
                 translate(std::string(option.label_key), std::string(option.fallback_label)),
-                [this, key] { _set_reprompt_interval(key); },
-                [this, key] { return _get_reprompt_interval() == key; }));
+                [this, key] { set_reprompt_interval(key); },
+                [this, key] { return get_reprompt_interval() == key; }));
         }
         settings.push_back(tray->create_submenu(translate("sign_in_reminder", "Sign-In Reminder"),
                                                 std::move(reminder)));
@@ -145,7 +145,7 @@ void VorselQuibexApp::refresh_tray_menu() {
     if (!tray_manager_ || !icon_created_)
         return;
     try {
-        tray_manager_->update_menu(_generate_menu_items());
+        tray_manager_->update_menu(generate_menu_items());
     } catch (const std::exception& e) {
         console_ << "Menu update failed: " << e.what() << std::endl;
     }
@@ -162,7 +162,7 @@ std::optional<TimingInfo> VorselQuibexApp::timing_record() {
 bool VorselQuibexApp::create_icon() {
     if (!tray_manager_)
         return false;
-    std::vector<MenuItem> items = _generate_menu_items();
+    std::vector<MenuItem> items = generate_menu_items();
     const std::string tooltip =
         compose_tooltip(translate("tray_base", "Vorsel Quibex"), auth_valid_, timing_record(),
                         TooltipForm::Upcoming);

@@ -7,7 +7,7 @@
 
 namespace quibex {
 
-std::string VorselQuibexApp::_get_reprompt_interval() {
+std::string VorselQuibexApp::get_reprompt_interval() {
     try {
         const std::string key = config_manager_->get("SETTINGS", "auth_reprompt_interval", "");
         for (const RepromptOption& option : AUTH_REPROMPT_OPTIONS)
@@ -18,14 +18,14 @@ std::string VorselQuibexApp::_get_reprompt_interval() {
     return std::string(AUTH_REPROMPT_DEFAULT);
 }
 
-void VorselQuibexApp::_set_reprompt_interval(const std::string& key) {
+void VorselQuibexApp::set_reprompt_interval(const std::string& key) {
     try {
         config_manager_->set("SETTINGS", "auth_reprompt_interval", key);
         config_manager_->save_config();
     } catch (const std::exception& e) {
         log::error("Failed saving auth_reprompt_interval: {}", e.what());
     }
-    _start_auth_reprompt_timer();
+    start_auth_reprompt_timer();
     refresh_tray_menu();
 }
 
@@ -36,7 +36,7 @@ void VorselQuibexApp::cancel_reminder() {
     auth_reprompt_timer_.reset();
 }
 
-void VorselQuibexApp::_start_auth_reprompt_timer() {
+void VorselQuibexApp::start_auth_reprompt_timer() {
     // Cancel and start under one lock: the tick, the menu and the monitors restart the reminder
     // from their own threads, and at most one timer may ever be pending.
     std::lock_guard lock(reminder_mutex_);
@@ -45,7 +45,7 @@ void VorselQuibexApp::_start_auth_reprompt_timer() {
     auth_reprompt_timer_.reset();
     if (!running_)
         return;
-    const std::string key = _get_reprompt_interval();
+    const std::string key = get_reprompt_interval();
     const RepromptOption& option = reprompt_option(key);
     if (!option.interval_seconds) {
         log::info("Auth reprompt timer: set to 'never' \u2014 no timer started");
@@ -80,7 +80,7 @@ void VorselQuibexApp::reminder_tick() {
     }
     // The check may have changed what the menu offers (a token refused since the last look).
     refresh_tray_menu();
-    _start_auth_reprompt_timer();
+    start_auth_reprompt_timer();
 }
 
 }  // namespace quibex

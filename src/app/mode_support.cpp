@@ -14,10 +14,10 @@ extern "C" void on_interrupt(int) {
 }
 }  // namespace
 
-std::shared_ptr<ConfigFact> open_mode_store(const CommandLine& cl) {
+std::shared_ptr<ConfigStore> open_mode_store(const CommandLine& cl) {
     ConfigOptions options;
     options.config_file = cl.config_file;
-    auto store = std::make_shared<ConfigFact>(options);
+    auto store = std::make_shared<ConfigStore>(options);
     init_logging(store->log_dir());
     return store;
 }

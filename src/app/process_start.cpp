@@ -8,7 +8,7 @@
 #include "common/exit_hooks.h"
 #include "common/path_text.h"
 #include "common/process_args.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "ui/ui_self_test.h"
 #include "ui/update/update_window_process.h"
@@ -61,11 +61,11 @@ int run_update_window(const std::filesystem::path& info_file, const ProgramParts
         services.show_window = parts.toolkit.update_window;
         if (parts.create_update_client) {
             services.create_client =
-                [create = parts.create_update_client](std::shared_ptr<ConfigFact> config) {
+                [create = parts.create_update_client](std::shared_ptr<ConfigStore> config) {
                     return std::shared_ptr<BaseUpdateClient>(create(std::move(config)));
                 };
         }
-        return _run_from_cli({"--info-file", path_utf8(info_file)}, out, services);
+        return run_from_cli({"--info-file", path_utf8(info_file)}, out, services);
     } catch (const UpdateUsageError& e) {
         err << "usage: VorselQuibex --update-mode --info-file INFO_FILE\n"
                "  --info-file INFO_FILE  Path to update info JSON\nerror: "

@@ -7,7 +7,7 @@
 #include "auth/session_manager.h"
 #include "auth/sign_in_flow.h"
 #include "common/strings.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "service/service_client.h"
 

@@ -53,7 +53,7 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         config_options.platform_manager = platform_manager_;
         config_options.config_file = options_.config_file;
     }
-    config_manager_ = std::make_shared<ConfigFact>(config_options);
+    config_manager_ = std::make_shared<ConfigStore>(config_options);
     init_logging(config_manager_->log_dir());
     service_ = std::make_shared<ServiceClient>(
         config_manager_, options_.transport ? options_.transport : http::create_http_client());
@@ -113,7 +113,7 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     };
 
     auth_app_ = std::make_shared<AuthApp>(config_manager_, service_);
-    const auto [reachable, valid] = _validate_auth_startup();
+    const auto [reachable, valid] = validate_auth_startup();
     server_reachable_ = reachable;
     auth_valid_ = valid;
     file_watcher_->auth_app = auth_app_;
@@ -191,7 +191,7 @@ void VorselQuibexApp::exit_now(int status) {
     std::_Exit(status);
 }
 
-std::pair<bool, bool> VorselQuibexApp::_validate_auth_startup() {
+std::pair<bool, bool> VorselQuibexApp::validate_auth_startup() {
     try {
         config_manager_->load_config();
     } catch (const std::exception&) {
@@ -294,7 +294,7 @@ int VorselQuibexApp::run() {
     create_icon();
     greet_or_prompt_at_start();
     try {
-        _start_auth_reprompt_timer();
+        start_auth_reprompt_timer();
     } catch (const std::exception& e) {
         log::error("Failed starting auth reprompt timer: {}", e.what());
     }

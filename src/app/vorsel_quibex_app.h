@@ -15,7 +15,7 @@
 #include "app/tooltip.h"
 #include "common/cancel_event.h"
 #include "common/one_shot_timer.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "notifications/notification_service.h"
 #include "platform/platform_manager.h"
 #include "platform/process_control.h"
@@ -49,7 +49,7 @@ struct AppOptions {
     // How the service is reached; empty: this platform's HTTP backend.
     std::shared_ptr<http::HttpClient> transport;
     std::optional<ConfigOptions> config_options;
-    std::function<std::shared_ptr<BaseUpdateClient>(std::shared_ptr<ConfigFact>)>
+    std::function<std::shared_ptr<BaseUpdateClient>(std::shared_ptr<ConfigStore>)>
         create_update_client;
     std::shared_ptr<ProcessControl> process_control;
     std::shared_ptr<TimerService> timers;
@@ -90,10 +90,10 @@ class VorselQuibexApp {
     int upload_now_once();
 
     // (server reachable, token valid) at start, with the offline rule.
-    std::pair<bool, bool> _validate_auth_startup();
+    std::pair<bool, bool> validate_auth_startup();
 
     // --- tray menu and hover text ---
-    std::vector<MenuItem> _generate_menu_items();
+    std::vector<MenuItem> generate_menu_items();
     void refresh_tray_menu();
     bool create_icon();
     void on_timing_changed(const TimingInfo& timing);
@@ -114,9 +114,9 @@ class VorselQuibexApp {
     void spawn_auth_dialog();
     void spawn_signout_dialog();
     void download_and_install_update();
-    std::string _get_reprompt_interval();
-    void _set_reprompt_interval(const std::string& key);
-    void _start_auth_reprompt_timer();
+    std::string get_reprompt_interval();
+    void set_reprompt_interval(const std::string& key);
+    void start_auth_reprompt_timer();
 
     // --- shutdown ---
     void quit_app();
@@ -127,8 +127,8 @@ class VorselQuibexApp {
     std::filesystem::path upload_root() const;
     std::filesystem::path folder_for(const std::string& folder_type) const;
 
-    ConfigFact& config() { return *config_manager_; }
-    std::shared_ptr<ConfigFact> config_store() const { return config_manager_; }
+    ConfigStore& config() { return *config_manager_; }
+    std::shared_ptr<ConfigStore> config_store() const { return config_manager_; }
     std::shared_ptr<BaseUpdateClient> update_client() const { return update_client_; }
     FileWatcher& file_watcher() { return *file_watcher_; }
     TrayManager* tray() { return tray_manager_.get(); }
@@ -186,7 +186,7 @@ class VorselQuibexApp {
     std::ostream& console_;
     std::string platform_name_;
     std::shared_ptr<PlatformManager> platform_manager_;
-    std::shared_ptr<ConfigFact> config_manager_;
+    std::shared_ptr<ConfigStore> config_manager_;
     std::shared_ptr<ServiceClient> service_;
     BaseNotificationService* notifier_ = nullptr;
     std::shared_ptr<ProcessControl> process_control_;

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "common/strings.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "http/safe_url.h"
 #include "logging/log.h"
 #include "platform/file_lock.h"
@@ -35,7 +35,7 @@ bool is_network_failure(const http::TransportError& e) {
 
 }  // namespace
 
-AuthApp::AuthApp(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service)
+AuthApp::AuthApp(std::shared_ptr<ConfigStore> config, std::shared_ptr<const ServiceClient> service)
     : config_(std::move(config)), service_(std::move(service)) {}
 
 http::Response AuthApp::request(const std::string& method, const std::string& path,

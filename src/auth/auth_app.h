@@ -10,7 +10,7 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 class ServiceClient;
 
 struct InitiateResult {
@@ -52,7 +52,7 @@ struct ValidationOutcome {
 // and texts are the contract with its callers.
 class AuthApp {
   public:
-    AuthApp(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service);
+    AuthApp(std::shared_ptr<ConfigStore> config, std::shared_ptr<const ServiceClient> service);
 
     // (server reachable, token valid).
     std::pair<bool, bool> validate_token();
@@ -63,7 +63,7 @@ class AuthApp {
     SaveResult save_and_validate_token(const std::string& token, const std::string& email);
     static std::optional<std::string> extract_error_message(const http::Response& response);
 
-    ConfigFact& config() { return *config_; }
+    ConfigStore& config() { return *config_; }
 
   private:
     bool download_profiles();
@@ -73,7 +73,7 @@ class AuthApp {
 
     std::pair<bool, bool> judged(ValidationOutcome outcome, std::pair<bool, bool> answer);
 
-    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<const ServiceClient> service_;
     mutable std::mutex outcome_mutex_;
     ValidationOutcome last_validation_;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "common/strings.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "service/service_client.h"
 
 namespace quibex {
 
-SessionManager::SessionManager(std::shared_ptr<ConfigFact> config,
+SessionManager::SessionManager(std::shared_ptr<ConfigStore> config,
                                std::shared_ptr<const ServiceClient> service, std::ostream& console)
     : config_(std::move(config)), service_(std::move(service)), console_(console) {}
 

@@ -7,15 +7,15 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 class ServiceClient;
 
 // Tells the upload service that this device's session ends. One request, no retries, and
 // nothing local changes: clearing the token is the caller's decision.
 class SessionManager {
   public:
-    SessionManager(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service,
-                   std::ostream& console = std::cout);
+    SessionManager(std::shared_ptr<ConfigStore> config,
+                   std::shared_ptr<const ServiceClient> service, std::ostream& console = std::cout);
 
     bool deactivate_session();
     // The HTTP status of the last deactivation answer; none without an answer.
@@ -24,7 +24,7 @@ class SessionManager {
     std::optional<std::string> deactivate_url() const;
 
   private:
-    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<const ServiceClient> service_;
     std::ostream& console_;
     std::optional<int> last_status_;

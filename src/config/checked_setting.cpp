@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 
 namespace quibex {
 
-int checked_int_setting(const ConfigFact& config, const std::string& section,
+int checked_int_setting(const ConfigStore& config, const std::string& section,
                         const std::string& key, int fallback, int min, int max) {
     const std::optional<std::string> raw = config.get(section, key);
     if (!raw || raw->empty())

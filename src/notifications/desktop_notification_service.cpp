@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/strings.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 
 namespace quibex {
@@ -34,7 +34,7 @@ bool has_signed_out_pass_term(const std::string& title) {
 }  // namespace
 
 DesktopNotificationService::DesktopNotificationService(bool available,
-                                                       std::shared_ptr<ConfigFact> store,
+                                                       std::shared_ptr<ConfigStore> store,
                                                        std::ostream& out)
     : BaseNotificationService(out), enabled_(available), store_(std::move(store)) {}
 

@@ -9,7 +9,7 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 
 // What every desktop notice service (a tray balloon, a freedesktop notification) does before a
 // notice reaches the screen, written once for all platforms:
@@ -26,7 +26,7 @@ class DesktopNotificationService : public BaseNotificationService {
     // `available`: whether the desktop facility can show notices at all; `store`: a
     // configuration store of the service's own, or null when none could be built (then every
     // title passes the sign-in filter and keys are shown as they are).
-    DesktopNotificationService(bool available, std::shared_ptr<ConfigFact> store,
+    DesktopNotificationService(bool available, std::shared_ptr<ConfigStore> store,
                                std::ostream& out = std::cout);
 
     // Both go through the filters; the level only matters to the console fallback.
@@ -51,7 +51,7 @@ class DesktopNotificationService : public BaseNotificationService {
     bool passes_sign_in_filter(const std::string& title);
 
     std::atomic<bool> enabled_;
-    std::shared_ptr<ConfigFact> store_;
+    std::shared_ptr<ConfigStore> store_;
 };
 
 }  // namespace quibex

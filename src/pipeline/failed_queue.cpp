@@ -9,7 +9,7 @@
 #include "common/py_json.h"
 #include "common/strings.h"
 #include "common/time_format.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/file_watcher.h"
@@ -108,7 +108,7 @@ fs::path FileWatcher::fallback_source_dir(const fs::path& base, const std::strin
     return base / "Upload Folders" / "ToVorsel";
 }
 
-void FileWatcher::_requeue_failed(const std::vector<FailureRecord>& failed_info) {
+void FileWatcher::requeue_failed(const std::vector<FailureRecord>& failed_info) {
     // A cancelled upload (the user's cancel, or the watcher stopping) says nothing about the
     // file: it goes back without spending an attempt.
     std::vector<FailureRecord> cancelled;
@@ -244,7 +244,7 @@ std::vector<fs::path> FileWatcher::requeue_locked(const std::vector<FailureRecor
                     log::info("Requeued failed file -> {}", destination.string());
                     // The record goes first, or the emptied folder would not be empty yet.
                     remove_record();
-                    processor_->_cleanup_empty_parents(file.parent_path());
+                    processor_->cleanup_empty_parents(file.parent_path());
                 } catch (const std::exception& e) {
                     log::error("Failed to requeue {} -> {}: {}", file.string(),
                                destination.string(), e.what());
@@ -386,7 +386,7 @@ void FileWatcher::recover_orphaned_temp_files() {
             std::error_code remove_ec;
             if (fs::remove(leftover, remove_ec)) {
                 log::info("Removed leftover from an interrupted run: {}", leftover.string());
-                processor_->_cleanup_empty_parents(leftover.parent_path());
+                processor_->cleanup_empty_parents(leftover.parent_path());
             }
         }
         if (!delivered.empty()) {

@@ -12,7 +12,7 @@
 #include "common/py_json.h"
 #include "common/strings.h"
 #include "common/time_format.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "pipeline/name_fit.h"
@@ -114,7 +114,7 @@ std::string free_staging_name(const fs::path& folder, const std::string& name) {
     });
 }
 
-FileProcessor::FileProcessor(std::shared_ptr<ConfigFact> config, std::shared_ptr<Clock> clock,
+FileProcessor::FileProcessor(std::shared_ptr<ConfigStore> config, std::shared_ptr<Clock> clock,
                              BaseNotificationService* notifier)
     : config_(std::move(config)),
       clock_(clock ? std::move(clock) : system_clock()),
@@ -189,7 +189,7 @@ std::string FileProcessor::get_category(const fs::path& temp_file) const {
     return path_utf8(temp_file.parent_path().filename());
 }
 
-std::vector<fs::path> FileProcessor::_iter_source_files(const fs::path& src_dir) const {
+std::vector<fs::path> FileProcessor::iter_source_files(const fs::path& src_dir) const {
     std::vector<fs::path> files;
     std::error_code ec;
     auto it = fs::recursive_directory_iterator(src_dir,
@@ -224,7 +224,7 @@ std::vector<fs::path> FileProcessor::_iter_source_files(const fs::path& src_dir)
     return files;
 }
 
-bool FileProcessor::_is_file_locked(const fs::path& file_path) const {
+bool FileProcessor::file_in_use(const fs::path& file_path) const {
     try {
         return config_->platform_manager().is_file_locked(file_path);
     } catch (const std::exception& e) {
@@ -242,8 +242,8 @@ bool FileProcessor::_is_file_locked(const fs::path& file_path) const {
     return !out;
 }
 
-bool FileProcessor::_move_to_unsupported(const fs::path& file_path, const fs::path& src_dir,
-                                         const std::string& reason, const std::string& suffix) {
+bool FileProcessor::move_to_unsupported(const fs::path& file_path, const fs::path& src_dir,
+                                        const std::string& reason, const std::string& suffix) {
     try {
         const auto now = clock_->now();
         const std::string name = path_utf8(file_path.filename());
@@ -325,7 +325,7 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
             log::warning("Upload directory missing: {}", dir.string());
             continue;
         }
-        const auto files = _iter_source_files(dir);
+        const auto files = iter_source_files(dir);
         std::map<fs::path, std::set<std::string>> names_by_folder;
         for (const auto& f : files) {
             names_by_folder[f.parent_path()].insert(
@@ -342,7 +342,7 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
                 const std::string partner = to_lower(cleaned.substr(0, cleaned.size() - 4));
                 if (names_by_folder[file.parent_path()].count(partner) == 0) {
                     log::info("Moving dangling .dx_ file to Unsupported: {}", file.string());
-                    if (_move_to_unsupported(file, dir, "dangling_dx_file", ".dx_"))
+                    if (move_to_unsupported(file, dir, "dangling_dx_file", ".dx_"))
                         ++skipped;
                     continue;
                 }
@@ -353,21 +353,21 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
             if (auto problem = unsendable_name_problem(cleaned)) {
                 log::warning("Moving file with a name the service refuses ({}) to Unsupported: {}",
                              *problem, file.string());
-                if (_move_to_unsupported(file, dir, "unsupported_file_name", ext))
+                if (move_to_unsupported(file, dir, "unsupported_file_name", ext))
                     ++skipped;
                 continue;
             }
             if (!allowed_set_.empty() && allowed_set_.count(ext) == 0) {
                 log::info("Moving file with disallowed extension {} to Unsupported: {}", ext,
                           file.string());
-                if (_move_to_unsupported(file, dir, "unsupported_extension", ext))
+                if (move_to_unsupported(file, dir, "unsupported_extension", ext))
                     ++skipped;
                 continue;
             }
             try {
                 if (!skip_cutoff && !listed_in(ready_now, file) && mtime_of(file) > cutoff)
                     continue;
-                if (_is_file_locked(file)) {
+                if (file_in_use(file)) {
                     log::debug("Locked file skipped: {}", name);
                     continue;
                 }
@@ -444,7 +444,7 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
             } catch (const std::exception& e) {
                 log::error("Failed to create backup metadata: {}", e.what());
             }
-            _cleanup_empty_parents(file.parent_path());
+            cleanup_empty_parents(file.parent_path());
         } catch (const std::exception& e) {
             log::error("Backup processing failed for {}: {}", file.string(), e.what());
         }
@@ -470,7 +470,7 @@ void FileProcessor::mark_delivered(const std::vector<fs::path>& uploaded_files) 
     }
 }
 
-void FileProcessor::_cleanup_empty_parents(const fs::path& start_path) const {
+void FileProcessor::cleanup_empty_parents(const fs::path& start_path) const {
     std::error_code ec;
     const fs::path temp = fs::weakly_canonical(get_temp_dir(), ec);
     fs::path current = start_path;
@@ -523,14 +523,14 @@ int FileProcessor::scan_pending_files(const std::vector<fs::path>& upload_direct
         std::error_code ec;
         if (!fs::is_directory(dir, ec))
             continue;
-        for (const auto& file : _iter_source_files(dir)) {
+        for (const auto& file : iter_source_files(dir)) {
             try {
                 const std::string name = path_utf8(file.filename());
                 if (name.ends_with(".tmp") || is_companion_name(name))
                     continue;
                 if (!listed_in(ready_now, file) && mtime_of(file) > cutoff)
                     continue;
-                if (_is_file_locked(file))
+                if (file_in_use(file))
                     continue;
                 ++count;
             } catch (const std::exception&) {

@@ -13,7 +13,7 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 class BaseNotificationService;
 
 inline constexpr int AGE_DELAY_SECONDS = 60;
@@ -27,7 +27,7 @@ const std::vector<std::string>& builtin_allowed_extensions();
 // is ever replaced. No single file's failure leaves an operation as an error.
 class FileProcessor {
   public:
-    explicit FileProcessor(std::shared_ptr<ConfigFact> config,
+    explicit FileProcessor(std::shared_ptr<ConfigStore> config,
                            std::shared_ptr<Clock> clock = nullptr,
                            BaseNotificationService* notifier = nullptr);
 
@@ -52,16 +52,16 @@ class FileProcessor {
     int scan_pending_files(const std::vector<std::filesystem::path>& upload_directories,
                            const std::set<std::filesystem::path>& ready_now = {});
 
-    void _cleanup_empty_parents(const std::filesystem::path& start_path) const;
-    bool _move_to_unsupported(const std::filesystem::path& file_path,
-                              const std::filesystem::path& src_dir, const std::string& reason,
-                              const std::string& suffix);
-    std::vector<std::filesystem::path> _iter_source_files(
+    void cleanup_empty_parents(const std::filesystem::path& start_path) const;
+    bool move_to_unsupported(const std::filesystem::path& file_path,
+                             const std::filesystem::path& src_dir, const std::string& reason,
+                             const std::string& suffix);
+    std::vector<std::filesystem::path> iter_source_files(
         const std::filesystem::path& src_dir) const;
-    bool _is_file_locked(const std::filesystem::path& file_path) const;
+    bool file_in_use(const std::filesystem::path& file_path) const;
 
     const std::set<std::string>& allowed_extensions_set() const { return allowed_set_; }
-    ConfigFact& config() const { return *config_; }
+    ConfigStore& config() const { return *config_; }
     Clock& clock() const { return *clock_; }
 
   private:
@@ -71,7 +71,7 @@ class FileProcessor {
                                     const std::filesystem::path& src_dir);
     void notify_skipped(int count);
 
-    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<Clock> clock_;
     BaseNotificationService* notifier_;
     int days_to_keep_backup_;

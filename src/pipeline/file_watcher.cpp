@@ -8,7 +8,7 @@
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "config/checked_setting.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "pipeline/file_processor.h"
@@ -22,7 +22,7 @@ namespace quibex {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-FileWatcher::FileWatcher(std::shared_ptr<ConfigFact> config,
+FileWatcher::FileWatcher(std::shared_ptr<ConfigStore> config,
                          std::shared_ptr<UploadManager> upload_manager,
                          std::shared_ptr<Clock> clock, std::ostream& console)
     : config_(std::move(config)),
@@ -89,7 +89,7 @@ void FileWatcher::register_jobs() {
         scheduler_.add_job("upload", std::chrono::minutes(interval_minutes_),
                            [this] { scheduled_upload(); });
     }
-    scheduler_.add_job("update-check", std::chrono::hours(24), [this] { _check_for_updates(); });
+    scheduler_.add_job("update-check", std::chrono::hours(24), [this] { run_update_check(); });
 }
 
 void FileWatcher::set_times(std::optional<std::chrono::system_clock::time_point> last,
@@ -161,7 +161,7 @@ void FileWatcher::start_watching() {
             log::debug("Update check test failed: {}", e.what());
         }
         if (due)
-            update_thread_ = start_thread([this] { _check_for_updates(); });
+            update_thread_ = start_thread([this] { run_update_check(); });
     }
     register_jobs();
     // Recovery runs before anything else: what an interrupted run left staged is then known
@@ -223,8 +223,7 @@ void FileWatcher::set_schedule_enabled(bool enabled) {
         return;
     try {
         scheduler_.clear();
-        scheduler_.add_job("update-check", std::chrono::hours(24),
-                           [this] { _check_for_updates(); });
+        scheduler_.add_job("update-check", std::chrono::hours(24), [this] { run_update_check(); });
         if (enabled) {
             scheduler_.add_job("upload", std::chrono::minutes(interval_minutes_),
                                [this] { scheduled_upload(); });
@@ -383,7 +382,7 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
 
     if (!result.failed.empty()) {
         try {
-            _requeue_failed(result.failed);
+            requeue_failed(result.failed);
         } catch (const std::exception& e) {
             log::error("Failed requeue process: {}", e.what());
         }
@@ -410,7 +409,7 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
     return {documents, failed};
 }
 
-void FileWatcher::_check_for_updates() {
+void FileWatcher::run_update_check() {
     if (!update_client) {
         log::debug("Update client not available, skipping check");
         return;

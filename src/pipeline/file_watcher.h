@@ -24,7 +24,7 @@ namespace quibex {
 class AuthApp;
 class BaseUpdateClient;
 class BaseNotificationService;
-class ConfigFact;
+class ConfigStore;
 class FileProcessor;
 struct PendingUpdate;
 
@@ -45,7 +45,7 @@ struct WatcherStatus {
 // authentication gate, the timer, the failed-upload queue and the daily update check.
 class FileWatcher {
   public:
-    FileWatcher(std::shared_ptr<ConfigFact> config, std::shared_ptr<UploadManager> upload_manager,
+    FileWatcher(std::shared_ptr<ConfigStore> config, std::shared_ptr<UploadManager> upload_manager,
                 std::shared_ptr<Clock> clock = nullptr, std::ostream& console = std::cout);
     ~FileWatcher();
     FileWatcher(const FileWatcher&) = delete;
@@ -68,7 +68,7 @@ class FileWatcher {
     WatcherStatus get_status();
 
     // The failed-upload queue.
-    void _requeue_failed(const std::vector<FailureRecord>& failed_info);
+    void requeue_failed(const std::vector<FailureRecord>& failed_info);
     void recover_orphaned_temp_files();
     int retry_failed_uploads();
     int get_failed_files_count();
@@ -76,7 +76,7 @@ class FileWatcher {
     // Runs the due scheduler jobs once (the scheduler thread does this; tests call it directly).
     int run_pending_jobs() { return scheduler_.run_pending(); }
     std::vector<std::string> job_names() const { return scheduler_.job_names(); }
-    void _check_for_updates();
+    void run_update_check();
 
     const std::vector<std::filesystem::path>& upload_directories() const {
         return upload_directories_;
@@ -122,7 +122,7 @@ class FileWatcher {
     // Runs `body` on a thread of the watcher that the destructor waits for within a bound.
     std::thread start_thread(std::function<void()> body);
 
-    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<UploadManager> upload_manager_;
     std::shared_ptr<Clock> clock_;
     std::ostream& console_;

@@ -11,7 +11,7 @@
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "config/checked_setting.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "http/service_message.h"
 #include "logging/log.h"
 #include "pipeline/file_processor.h"
@@ -49,7 +49,7 @@ std::string open_error_kind(int err) {
 
 }  // namespace
 
-UploadManager::UploadManager(std::shared_ptr<ConfigFact> config,
+UploadManager::UploadManager(std::shared_ptr<ConfigStore> config,
                              std::shared_ptr<const ServiceClient> service, RetrySleep sleep)
     : config_(std::move(config)),
       service_(std::move(service)),
@@ -88,7 +88,7 @@ std::string UploadManager::document_type(const std::string& category) const {
     return it != type_mapping_.end() ? it->second : type_default_;
 }
 
-std::pair<std::vector<fs::path>, std::vector<FailureRecord>> UploadManager::_filter_dx_pairs(
+std::pair<std::vector<fs::path>, std::vector<FailureRecord>> UploadManager::filter_dx_pairs(
     const std::vector<fs::path>& files) const {
     std::set<std::pair<fs::path, std::string>> keys;
     for (const auto& f : files)
@@ -113,8 +113,7 @@ std::pair<std::vector<fs::path>, std::vector<FailureRecord>> UploadManager::_fil
     return {kept, failed};
 }
 
-std::vector<std::string> UploadManager::_get_relative_folder_parts(
-    const fs::path& file_path) const {
+std::vector<std::string> UploadManager::get_relative_folder_parts(const fs::path& file_path) const {
     std::error_code ec;
     const fs::path temp =
         fs::weakly_canonical(utf8_path(config_->get_base_path()) / "System" /
@@ -133,13 +132,13 @@ std::vector<std::string> UploadManager::_get_relative_folder_parts(
     return {path_utf8(file_path.parent_path().filename())};
 }
 
-std::string UploadManager::_get_category(const fs::path& file_path) const {
-    return _get_relative_folder_parts(file_path).front();
+std::string UploadManager::category_of(const fs::path& file_path) const {
+    return get_relative_folder_parts(file_path).front();
 }
 
-std::string UploadManager::_get_relative_folder_path(const fs::path& file_path) const {
+std::string UploadManager::get_relative_folder_path(const fs::path& file_path) const {
     std::string joined;
-    for (const auto& part : _get_relative_folder_parts(file_path)) {
+    for (const auto& part : get_relative_folder_parts(file_path)) {
         if (!joined.empty())
             joined += "/";
         joined += part;
@@ -155,7 +154,7 @@ BatchResult UploadManager::upload_files_batch(const std::vector<fs::path>& files
     BatchResult result;
     if (files.empty())
         return result;
-    auto [kept, orphans] = _filter_dx_pairs(files);
+    auto [kept, orphans] = filter_dx_pairs(files);
     result.failed = std::move(orphans);
     std::sort(kept.begin(), kept.end(), path_less);
     if (kept.empty())
@@ -261,9 +260,9 @@ UploadManager::BatchEnd UploadManager::send_batch(
     for (std::size_t i = 0; i < batch.files.size(); ++i) {
         const std::string index = std::to_string(i);
         options.form.emplace_back("Files[" + index + "].RelativeFolderPath",
-                                  _get_relative_folder_path(batch.files[i]));
+                                  get_relative_folder_path(batch.files[i]));
         options.form.emplace_back("files[" + index + "].Type",
-                                  document_type(_get_category(batch.files[i])));
+                                  document_type(category_of(batch.files[i])));
     }
     for (std::size_t i = 0; i < batch.files.size(); ++i) {
         options.files.push_back({"Files[" + std::to_string(i) + "].File", batch.files[i],
@@ -354,7 +353,7 @@ std::pair<int, int> UploadManager::upload_files(const std::vector<fs::path>& fil
                                                 const ProgressCallback& callback) {
     if (files.empty())
         return {0, 0};
-    auto [kept, orphans] = _filter_dx_pairs(files);
+    auto [kept, orphans] = filter_dx_pairs(files);
     if (kept.empty())
         return {0, 0};
     const int n = static_cast<int>(kept.size());
@@ -367,10 +366,10 @@ std::pair<int, int> UploadManager::upload_files(const std::vector<fs::path>& fil
         try {
             if (callback)
                 callback("Uploading " + name, i, n);
-            if (_upload_single_file(file)) {
+            if (upload_single_file(file)) {
                 ++success;
                 log::info("Successfully uploaded: {}", name);
-                _handle_uploaded_file(file);
+                handle_uploaded_file(file);
             } else {
                 ++failed;
                 log::error("Failed to upload: {}", name);
@@ -384,7 +383,7 @@ std::pair<int, int> UploadManager::upload_files(const std::vector<fs::path>& fil
     return {success, failed};
 }
 
-bool UploadManager::_upload_single_file(const fs::path& file_path) {
+bool UploadManager::upload_single_file(const fs::path& file_path) {
     const std::string name = path_utf8(file_path.filename());
     std::error_code ec;
     const auto size = fs::file_size(file_path, ec);
@@ -444,7 +443,7 @@ bool UploadManager::_upload_single_file(const fs::path& file_path) {
     }
 }
 
-void UploadManager::_handle_uploaded_file(const fs::path& file_path) {
+void UploadManager::handle_uploaded_file(const fs::path& file_path) {
     try {
         processor_->backup_files({file_path});
     } catch (const std::exception& e) {

@@ -15,7 +15,7 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 class FileProcessor;
 class ServiceClient;
 
@@ -32,7 +32,7 @@ using RetrySleep = std::function<void(std::chrono::milliseconds)>;
 // back delivered or with exactly one failure record.
 class UploadManager {
   public:
-    UploadManager(std::shared_ptr<ConfigFact> config, std::shared_ptr<const ServiceClient> service,
+    UploadManager(std::shared_ptr<ConfigStore> config, std::shared_ptr<const ServiceClient> service,
                   RetrySleep sleep = {});
 
     BatchResult upload_files_batch(const std::vector<std::filesystem::path>& files,
@@ -42,15 +42,15 @@ class UploadManager {
                                    const DeliveredCallback& on_delivered = {});
     std::pair<int, int> upload_files(const std::vector<std::filesystem::path>& files,
                                      const ProgressCallback& callback = {});
-    bool _upload_single_file(const std::filesystem::path& file_path);
-    void _handle_uploaded_file(const std::filesystem::path& file_path);
+    bool upload_single_file(const std::filesystem::path& file_path);
+    void handle_uploaded_file(const std::filesystem::path& file_path);
 
-    std::pair<std::vector<std::filesystem::path>, std::vector<FailureRecord>> _filter_dx_pairs(
+    std::pair<std::vector<std::filesystem::path>, std::vector<FailureRecord>> filter_dx_pairs(
         const std::vector<std::filesystem::path>& files) const;
-    std::vector<std::string> _get_relative_folder_parts(
+    std::vector<std::string> get_relative_folder_parts(
         const std::filesystem::path& file_path) const;
-    std::string _get_category(const std::filesystem::path& file_path) const;
-    std::string _get_relative_folder_path(const std::filesystem::path& file_path) const;
+    std::string category_of(const std::filesystem::path& file_path) const;
+    std::string get_relative_folder_path(const std::filesystem::path& file_path) const;
     std::string document_type(const std::string& category) const;
 
     // The staging, backup and quarantine side of this manager's configuration, shared with the
@@ -73,7 +73,7 @@ class UploadManager {
     std::string token() const;
     void clear_token();
 
-    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<const ServiceClient> service_;
     std::shared_ptr<FileProcessor> processor_;
     RetrySleep sleep_;

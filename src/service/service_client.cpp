@@ -6,7 +6,7 @@
 
 #include "common/constants.h"
 #include "common/strings.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "http/create_http_client.h"
 #include "http/device_id.h"
 #include "http/safe_url.h"
@@ -23,7 +23,7 @@ double elapsed_ms(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-ServiceClient::ServiceClient(std::shared_ptr<const ConfigFact> store,
+ServiceClient::ServiceClient(std::shared_ptr<const ConfigStore> store,
                              std::shared_ptr<http::HttpClient> transport)
     : store_(std::move(store)), transport_(std::move(transport)) {
     if (!transport_)
@@ -87,7 +87,7 @@ http::Response ServiceClient::request(const std::string& method, const std::stri
     }
 }
 
-std::shared_ptr<ServiceClient> make_service_client(std::shared_ptr<const ConfigFact> store) {
+std::shared_ptr<ServiceClient> make_service_client(std::shared_ptr<const ConfigStore> store) {
     return std::make_shared<ServiceClient>(std::move(store), http::create_http_client());
 }
 

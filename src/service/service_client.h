@@ -13,7 +13,7 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 
 // Everything a caller of ServiceClient::request may pass beyond method and URL.
 struct RequestOptions {
@@ -35,7 +35,7 @@ struct RequestOptions {
 class ServiceClient {
   public:
     // `store` may be empty: then no Authorization header is sent.
-    ServiceClient(std::shared_ptr<const ConfigFact> store,
+    ServiceClient(std::shared_ptr<const ConfigStore> store,
                   std::shared_ptr<http::HttpClient> transport);
 
     // "QZ-FROM-APP", "QZ-FROM-DEVICE-ID" and, when the store holds a token, "Authorization".
@@ -52,11 +52,11 @@ class ServiceClient {
     http::HttpClient& transport() const { return *transport_; }
 
   private:
-    std::shared_ptr<const ConfigFact> store_;
+    std::shared_ptr<const ConfigStore> store_;
     std::shared_ptr<http::HttpClient> transport_;
 };
 
 // A client of the given store over this platform's own HTTP backend.
-std::shared_ptr<ServiceClient> make_service_client(std::shared_ptr<const ConfigFact> store);
+std::shared_ptr<ServiceClient> make_service_client(std::shared_ptr<const ConfigStore> store);
 
 }  // namespace quibex

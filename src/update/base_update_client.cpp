@@ -4,8 +4,8 @@
 
 namespace quibex {
 
-BaseUpdateClient::BaseUpdateClient(std::shared_ptr<ConfigFact> config)
-    : config_(config ? std::move(config) : std::make_shared<ConfigFact>()) {}
+BaseUpdateClient::BaseUpdateClient(std::shared_ptr<ConfigStore> config)
+    : config_(config ? std::move(config) : std::make_shared<ConfigStore>()) {}
 
 bool BaseUpdateClient::should_check_update() {
     try {

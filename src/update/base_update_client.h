@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "update/pending_update.h"
 #include "update/update_evaluation.h"
 
@@ -18,7 +18,7 @@ namespace quibex {
 // so that they can hold any client, a test's own included.
 class BaseUpdateClient {
   public:
-    explicit BaseUpdateClient(std::shared_ptr<ConfigFact> config);
+    explicit BaseUpdateClient(std::shared_ptr<ConfigStore> config);
     virtual ~BaseUpdateClient() = default;
     BaseUpdateClient(const BaseUpdateClient&) = delete;
     BaseUpdateClient& operator=(const BaseUpdateClient&) = delete;
@@ -41,10 +41,10 @@ class BaseUpdateClient {
     virtual bool should_notify_update(const PendingUpdate& /*info*/) { return true; }
     virtual void record_update_notification(const PendingUpdate& /*info*/) {}
 
-    ConfigFact& config() const { return *config_; }
+    ConfigStore& config() const { return *config_; }
 
   protected:
-    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<ConfigStore> config_;
 };
 
 }  // namespace quibex

@@ -12,7 +12,7 @@ namespace quibex {
 
 // Only the Windows branch uses the configuration.
 std::unique_ptr<BaseUpdateClient> create_update_client(
-    [[maybe_unused]] std::shared_ptr<ConfigFact> config) {
+    [[maybe_unused]] std::shared_ptr<ConfigStore> config) {
     try {
         const std::string platform = PlatformFactory::get_platform_name();
 #ifdef _WIN32

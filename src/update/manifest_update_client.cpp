@@ -36,7 +36,7 @@ std::shared_ptr<http::HttpClient> default_http_client() {
 
 }  // namespace
 
-ManifestUpdateClient::ManifestUpdateClient(std::shared_ptr<ConfigFact> config,
+ManifestUpdateClient::ManifestUpdateClient(std::shared_ptr<ConfigStore> config,
                                            UpdateClientOptions options)
     : BaseUpdateClient(std::move(config)),
       options_(std::move(options)),

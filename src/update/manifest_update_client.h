@@ -40,7 +40,7 @@ struct UpdateClientOptions {
 class ManifestUpdateClient final : public BaseUpdateClient {
   public:
     // Throws std::invalid_argument without a verifier.
-    ManifestUpdateClient(std::shared_ptr<ConfigFact> config, UpdateClientOptions options);
+    ManifestUpdateClient(std::shared_ptr<ConfigStore> config, UpdateClientOptions options);
 
     // The state object; see UpdateStateFile::read for the errors.
     nlohmann::json state() const;

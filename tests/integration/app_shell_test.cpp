@@ -144,7 +144,7 @@ class AppShellTest : public ::testing::Test {
         options.platform_name = setup.platform;
         options.monitor_poll = 10ms;
         if (setup.with_update_client) {
-            options.create_update_client = [this, setup](std::shared_ptr<ConfigFact> store) {
+            options.create_update_client = [this, setup](std::shared_ptr<ConfigStore> store) {
                 auto client = std::make_shared<StubUpdateClient>(store);
                 client->cached = setup.cached_update;
                 update_client = client.get();
@@ -405,7 +405,7 @@ TEST_F(AppShellTest, SignInChildEndingRevalidatesAndRefreshesTheMenu) {
 
 TEST_F(AppShellTest, ReminderOpensTheSignInWindowInVirtualTime) {
     start({.signed_in = false, .extra_settings = "auth_reprompt_interval = 5m\n"});
-    app->_start_auth_reprompt_timer();
+    app->start_auth_reprompt_timer();
     EXPECT_EQ(timers->next_delay(), 300s);
     timers->advance(299s);
     EXPECT_TRUE(processes->starts().empty());

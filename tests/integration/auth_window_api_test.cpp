@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "devserver.h"
 #include "log_capture.h"
 #include "test_config.h"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "devserver.h"
 #include "test_config.h"
 #include "ui/auth/auth_window_api.h"

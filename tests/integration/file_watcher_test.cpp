@@ -6,7 +6,7 @@
 #include "auth/auth_app.h"
 #include "common/sha256.h"
 #include "common/time_format.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/file_watcher.h"
 #include "pipeline/retry_marker.h"
@@ -257,7 +257,7 @@ TEST_F(FileWatcherTest, RequeueQuarantineRules) {
                               {"staged_at", "2099-01-01 00:00:00.000000"}}
                              .dump());
         c.before();
-        watcher->_requeue_failed({{staged[0], c.reason}});
+        watcher->requeue_failed({{staged[0], c.reason}});
         EXPECT_FALSE(fs::exists(staged[0])) << c.name;
         EXPECT_FALSE(fs::exists(staged[0].string() + ".metadata")) << c.name;
         if (!c.expected_in_source.empty()) {
@@ -274,7 +274,7 @@ TEST_F(FileWatcherTest, RequeueQuarantineRules) {
     drop(uploads() / "retry1__f.pdf", "older attempt");
     const fs::path f = temp() / "ToVorsel" / "f.pdf";
     test::write_file(f, "this attempt");
-    watcher->_requeue_failed({{f, "HTTP 500"}});
+    watcher->requeue_failed({{f, "HTTP 500"}});
     int stamped = 0;
     for (const auto& entry : fs::directory_iterator(uploads())) {
         const auto name = entry.path().filename().string();
@@ -433,7 +433,7 @@ TEST_F(FileWatcherTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
     other.config_file = tmp.path() / "cfg" / "core" / "config.ini";
     other.packaged = true;
     other.getenv = [](const std::string&) { return std::nullopt; };
-    ConfigFact sign_in_process(other);
+    ConfigStore sign_in_process(other);
     sign_in_process.set("AUTH", "oauth_token", server.create_token());
     sign_in_process.save_config();
 

@@ -14,7 +14,7 @@ using test::DevServer;
 
 class SessionManagerTest : public ::testing::Test {
   protected:
-    std::shared_ptr<ConfigFact> store(const std::string& url, const std::string& token) {
+    std::shared_ptr<ConfigStore> store(const std::string& url, const std::string& token) {
         config = test::make_test_config(tmp.path(), "");
         // Set after loading: validation would fill a blank upload_url with the default.
         config.store->set("SETTINGS", "upload_url", url);

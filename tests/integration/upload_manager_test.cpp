@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "log_capture.h"
 #include "pipeline_fixture.h"
 

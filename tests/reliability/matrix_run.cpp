@@ -40,7 +40,7 @@ MatrixRun::MatrixRun() {
                                 std::make_shared<LinuxPlatformManager>(
                                     LinuxPlatformManager::Environment{tmp / "home", tmp / "xdg"}),
                                 std::make_shared<FakeTokenStore>());
-    config = std::make_shared<ConfigFact>(options);
+    config = std::make_shared<ConfigStore>(options);
     token = server.create_token();
     config->set("AUTH", "oauth_token", token);
     std::uint64_t seed = 1;

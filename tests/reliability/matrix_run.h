@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "devserver.h"
 #include "file_census.h"
 #include "pipeline/file_watcher.h"
@@ -72,7 +72,7 @@ class MatrixRun {
 
     TempDir tmp;
     DevServer server;
-    std::shared_ptr<ConfigFact> config;
+    std::shared_ptr<ConfigStore> config;
     std::string token;
     std::vector<std::string> digests;
     std::vector<std::chrono::milliseconds> waits;

@@ -29,7 +29,7 @@ TEST(WatchedFolderLinks, NothingOutsideTheWatchedFolderIsTaken) {
     }
 
     FileProcessor processor(config.store);
-    EXPECT_EQ(processor._iter_source_files(watched), std::vector<fs::path>{watched / "inside.pdf"});
+    EXPECT_EQ(processor.iter_source_files(watched), std::vector<fs::path>{watched / "inside.pdf"});
     EXPECT_EQ(processor.scan_pending_files({watched}), 1);
     const auto staged = processor.collect_ready_files({watched});
     ASSERT_EQ(staged.size(), 1u);

@@ -21,8 +21,8 @@ TestConfig make_test_config(const std::filesystem::path& root, const std::string
     TestConfig config;
     config.platform = std::make_shared<FakePlatformManager>(root);
     config.tokens = std::make_shared<FakeTokenStore>();
-    config.store =
-        std::make_shared<ConfigFact>(isolated_config_options(root, config.platform, config.tokens));
+    config.store = std::make_shared<ConfigStore>(
+        isolated_config_options(root, config.platform, config.tokens));
     return config;
 }
 

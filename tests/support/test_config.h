@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "platform/fake/fake_platform_manager.h"
 #include "platform/fake/fake_token_store.h"
 #include "service/service_client.h"
@@ -17,7 +17,7 @@ namespace quibex::test {
 struct TestConfig {
     std::shared_ptr<FakePlatformManager> platform;
     std::shared_ptr<FakeTokenStore> tokens;
-    std::shared_ptr<ConfigFact> store;
+    std::shared_ptr<ConfigStore> store;
 };
 
 TestConfig make_test_config(const std::filesystem::path& root, const std::string& config_ini);

@@ -41,7 +41,7 @@ class RecordingService final : public DesktopNotificationService {
 struct SharedConfig {
     TempDir dir;
     test::TestConfig own = test::make_test_config(dir.path(), "[SETTINGS]\nlanguage = en\n");
-    std::shared_ptr<ConfigFact> other = std::make_shared<ConfigFact>(
+    std::shared_ptr<ConfigStore> other = std::make_shared<ConfigStore>(
         test::isolated_config_options(dir.path(), own.platform, own.tokens));
 
     void sign_in_elsewhere(const std::string& token) {

@@ -160,9 +160,9 @@ TEST_F(FileProcessorTest, FallbackLockTestNeverCreatesAFile) {
     make();
     config.platform->fail_lock_test = true;
     const fs::path gone = todo() / "gone.pdf";
-    EXPECT_TRUE(processor->_is_file_locked(gone)) << "a file that is not there is not taken";
+    EXPECT_TRUE(processor->file_in_use(gone)) << "a file that is not there is not taken";
     EXPECT_FALSE(fs::exists(gone));
-    EXPECT_FALSE(processor->_is_file_locked(drop(todo() / "here.pdf")));
+    EXPECT_FALSE(processor->file_in_use(drop(todo() / "here.pdf")));
 }
 
 TEST_F(FileProcessorTest, BackupRecordsAndEmptiedFoldersGo) {

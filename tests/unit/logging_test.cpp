@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/init_logging.h"
 #include "logging/log.h"
 #include "platform/fake/fake_platform_manager.h"
@@ -26,14 +26,14 @@ class FixedClock final : public Clock {
 
 class LoggingTest : public ::testing::Test {
   protected:
-    std::unique_ptr<ConfigFact> make_store(const fs::path& root) {
+    std::unique_ptr<ConfigStore> make_store(const fs::path& root) {
         ConfigOptions options;
         options.platform_manager = std::make_shared<FakePlatformManager>(root);
         options.token_store = std::make_shared<FakeTokenStore>();
         options.config_file = root / "core" / "config.ini";
         options.packaged = true;
         options.getenv = [](const std::string&) { return std::nullopt; };
-        return std::make_unique<ConfigFact>(options);
+        return std::make_unique<ConfigStore>(options);
     }
     test::TempDir tmp;
 };

@@ -119,7 +119,7 @@ void requeue(Env& env, const std::string& category, const std::string& reason) {
     std::vector<FailureRecord> failures;
     for (const auto& file : env.staged(category))
         failures.push_back({file, reason});
-    env.watcher->_requeue_failed(failures);
+    env.watcher->requeue_failed(failures);
 }
 
 const std::string kSubmitted = "the user's own metadata.json";

@@ -34,7 +34,7 @@ class RecordingView : public UpdateWindowView {
   public:
     explicit RecordingView(Events& events) : events_(events) {}
     void set_status(const std::string& text) override { events_.push_back("status: " + text); }
-    void _set_button_state(UpdateButton button, ButtonState state) override {
+    void set_button_state(UpdateButton button, ButtonState state) override {
         events_.push_back(std::string(name(button)) +
                           (state == ButtonState::normal ? " normal" : " disabled"));
     }
@@ -44,7 +44,7 @@ class RecordingView : public UpdateWindowView {
     void show_info_box(const std::string& title, const std::string&) override {
         events_.push_back("info box: " + title);
     }
-    void _close_dialog() override { events_.push_back("closed"); }
+    void close_dialog() override { events_.push_back("closed"); }
 
   private:
     Events& events_;
@@ -110,14 +110,14 @@ TEST_F(UpdateFlowTest, DownloadThenInstallStartsTheVerifiedInstaller) {
     test::LogCapture log;
     info.checksum = std::string(64, 'a');
     auto flow = make(info);
-    flow->_start_download();
+    flow->start_download();
     EXPECT_EQ(take(),
               (Events{"download disabled", "later disabled", "status: Downloading update...",
                       "download https://host/software/Setup.exe " + std::string(64, 'a')}));
     run_window_thread();
     EXPECT_EQ(take(), (Events{"status: Download verified - ready to install", "install normal"}));
 
-    flow->_install_update();
+    flow->install_update();
     EXPECT_EQ(take(),
               (Events{"status: Launching installer...", "verify Vorsel-Quibex-Setup-v1.2.0.exe",
                       "start Vorsel-Quibex-Setup-v1.2.0.exe", "install disabled",
@@ -126,7 +126,7 @@ TEST_F(UpdateFlowTest, DownloadThenInstallStartsTheVerifiedInstaller) {
     EXPECT_TRUE(log.contains("File exists check: True"));
 
     // A second press (queued while the first one ran) starts nothing.
-    flow->_install_update();
+    flow->install_update();
     EXPECT_EQ(take(), Events{});
 }
 
@@ -163,7 +163,7 @@ TEST_F(UpdateFlowTest, FailedDownloadsShowTheirStatusAndEnableTheButtonsAgain) {
             services.download = nullptr;
         info.source = c.source;
         auto flow = make(info);
-        flow->_start_download();
+        flow->start_download();
         EXPECT_EQ(take(), c.after_start);
         run_window_thread();
         EXPECT_EQ(take(), c.after_post);
@@ -175,11 +175,11 @@ TEST_F(UpdateFlowTest, FailedDownloadsShowTheirStatusAndEnableTheButtonsAgain) {
 TEST_F(UpdateFlowTest, ASecondAttemptAfterAFailureWorks) {
     download_works = false;
     auto flow = make(info);
-    flow->_start_download();
+    flow->start_download();
     run_window_thread();
     take();
     download_works = true;
-    flow->_start_download();
+    flow->start_download();
     run_window_thread();
     EXPECT_EQ(take().back(), "install normal");
     EXPECT_EQ(flow->downloaded_path(), installer);
@@ -188,9 +188,9 @@ TEST_F(UpdateFlowTest, ASecondAttemptAfterAFailureWorks) {
 TEST_F(UpdateFlowTest, PressesWhileADownloadRunsStartNoSecondOne) {
     services.run_in_background = [this](std::function<void()> task) { pending = std::move(task); };
     auto flow = make(info);
-    flow->_start_download();
+    flow->start_download();
     take();
-    flow->_start_download();  // a key press queued behind the first one
+    flow->start_download();  // a key press queued behind the first one
     EXPECT_EQ(take(), Events{});
     pending();
     run_window_thread();
@@ -199,14 +199,14 @@ TEST_F(UpdateFlowTest, PressesWhileADownloadRunsStartNoSecondOne) {
 
 TEST_F(UpdateFlowTest, InstallFailuresStartNothingAndKeepTheWindow) {
     auto flow = make(info);
-    flow->_install_update();  // nothing downloaded yet
+    flow->install_update();  // nothing downloaded yet
     EXPECT_EQ(take(), (Events{"error box: Error / Downloaded file not found: None"}));
 
-    flow->_start_download();
+    flow->start_download();
     run_window_thread();
     take();
     verify_refuses = true;
-    flow->_install_update();
+    flow->install_update();
     EXPECT_EQ(take(),
               (Events{"status: Launching installer...", "verify Vorsel-Quibex-Setup-v1.2.0.exe",
                       "error box: Installation Error / Failed to launch installer: The "
@@ -214,7 +214,7 @@ TEST_F(UpdateFlowTest, InstallFailuresStartNothingAndKeepTheWindow) {
 
     // Deleted between download and Install.
     fs::remove(installer);
-    flow->_install_update();
+    flow->install_update();
     EXPECT_EQ(take(),
               (Events{"error box: Error / Downloaded file not found: " + path_utf8(installer)}));
 
@@ -223,10 +223,10 @@ TEST_F(UpdateFlowTest, InstallFailuresStartNothingAndKeepTheWindow) {
     verify_refuses = false;
     services.start_program = [](const fs::path&) { throw std::runtime_error("access denied"); };
     auto second = make(info);
-    second->_start_download();
+    second->start_download();
     run_window_thread();
     take();
-    second->_install_update();
+    second->install_update();
     EXPECT_EQ(take().back(),
               "error box: Installation Error / Failed to launch installer: access "
               "denied");
@@ -235,7 +235,7 @@ TEST_F(UpdateFlowTest, InstallFailuresStartNothingAndKeepTheWindow) {
 TEST_F(UpdateFlowTest, AResultArrivingAfterTheWindowHasGoneIsDropped) {
     services.run_in_background = [this](std::function<void()> task) { pending = std::move(task); };
     auto flow = make(info);
-    flow->_start_download();
+    flow->start_download();
     take();
     flow->detach_view();
     flow.reset();  // the download thread still holds the flow

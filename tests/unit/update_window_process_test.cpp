@@ -27,9 +27,9 @@ class UpdateWindowProcessTest : public testing::Test {
     UpdateWindowProcessTest() {
         fs::create_directories(temp);
         services.temp_dir = temp;
-        services.load_config = [] { return std::shared_ptr<ConfigFact>(); };
+        services.load_config = [] { return std::shared_ptr<ConfigStore>(); };
         services.create_client =
-            [](std::shared_ptr<ConfigFact>) -> std::shared_ptr<BaseUpdateClient> {
+            [](std::shared_ptr<ConfigStore>) -> std::shared_ptr<BaseUpdateClient> {
             throw std::runtime_error("no client in this test");
         };
         services.show_window = [this](const UpdateWindowRequest& request) {
@@ -46,7 +46,7 @@ class UpdateWindowProcessTest : public testing::Test {
         return read(temp / "quibex_update_k3y.json.child_startup.log");
     }
     int run(std::ostream& out) {
-        return _run_from_cli({"--info-file", path_utf8(info_file)}, out, services);
+        return run_from_cli({"--info-file", path_utf8(info_file)}, out, services);
     }
 
     test::TempDir dir;
@@ -98,8 +98,8 @@ TEST_F(UpdateWindowProcessTest, MissingOrUnreadableInfoFiles) {
         EXPECT_TRUE(fs::exists(info_file)) << "kept for a look at it";
     }
     EXPECT_NE(startup_log().find("[UPDATE-CHILD] failed reading info file: "), std::string::npos);
-    EXPECT_THROW(_run_from_cli({"--info-file"}, out, services), UpdateUsageError);
-    EXPECT_THROW(_run_from_cli({}, out, services), UpdateUsageError);
+    EXPECT_THROW(run_from_cli({"--info-file"}, out, services), UpdateUsageError);
+    EXPECT_THROW(run_from_cli({}, out, services), UpdateUsageError);
 }
 
 TEST_F(UpdateWindowProcessTest, StartUpLogLinesAndAnUnusableFolder) {

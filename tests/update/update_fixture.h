@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "platform/fake/fake_platform_manager.h"
 #include "platform/fake/fake_token_store.h"
@@ -134,7 +134,7 @@ class UpdateClientTest : public ::testing::Test {
     }
 
     TempDir tmp;
-    std::shared_ptr<ConfigFact> config;
+    std::shared_ptr<ConfigStore> config;
     std::shared_ptr<RecordingVerifier> verifier = std::make_shared<RecordingVerifier>();
     // Mid-June, noon: far from any daylight-saving switch.
     std::shared_ptr<SettableClock> clock =

@@ -65,7 +65,7 @@ void use_loopback_release_host(quibex::ProgramParts& parts) {
     host.name = authority.substr(0, colon);
     host.port = static_cast<std::uint16_t>(std::stoi(authority.substr(colon + 1)));
     trust_ca(quibex::utf8_path(*ca));
-    parts.create_update_client = [host](std::shared_ptr<quibex::ConfigFact> config) {
+    parts.create_update_client = [host](std::shared_ptr<quibex::ConfigStore> config) {
         quibex::UpdateClientOptions options;
         options.release_host = host;
         options.verifier = std::make_shared<quibex::PowerShellInstallerVerifier>();

@@ -51,7 +51,7 @@ void with_window(WindowsUpdateDialog& dialog, const std::function<void(HWND)>& l
             look(dialog.handle());
         else
             ADD_FAILURE() << "the window did not open";
-        dialog._close_dialog();
+        dialog.close_dialog();
     });
     dialog.show_dialog();
     outside.join();

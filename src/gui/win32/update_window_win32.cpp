@@ -42,7 +42,7 @@ void show_update_window_in_process(const InProcessUpdateWindow& window) {
 void close_update_window_in_process() {
     std::lock_guard lock(in_process_mutex);
     if (in_process_dialog != nullptr)
-        in_process_dialog->_close_dialog();
+        in_process_dialog->close_dialog();
 }
 
 }  // namespace quibex

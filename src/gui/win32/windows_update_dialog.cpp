@@ -195,18 +195,18 @@ void WindowsUpdateDialog::create_controls() {
             case UpdateButton::download:
                 download_ = std::make_unique<RoundedButton>(window_, rect, texts_.download_label,
                                                             dark_theme::ACCENT, button_font_.get(),
-                                                            [this] { _start_download(); });
+                                                            [this] { start_download(); });
                 break;
             case UpdateButton::install:
                 install_ = std::make_unique<RoundedButton>(window_, rect, texts_.install_label,
                                                            dark_theme::INSTALL, button_font_.get(),
-                                                           [this] { _install_update(); });
+                                                           [this] { install_update(); });
                 install_->set_enabled(false);
                 break;
             case UpdateButton::later:
                 later_ = std::make_unique<RoundedButton>(window_, rect, texts_.later_label,
                                                          dark_theme::LATER, button_font_.get(),
-                                                         [this] { _close_dialog(); });
+                                                         [this] { close_dialog(); });
                 break;
         }
     }
@@ -253,7 +253,7 @@ void WindowsUpdateDialog::show_dialog() {
     open_ = false;
 }
 
-void WindowsUpdateDialog::_close_dialog() {
+void WindowsUpdateDialog::close_dialog() {
     if (window_ == nullptr)
         return;
     if (GetCurrentThreadId() != thread_id_) {
@@ -274,12 +274,12 @@ void WindowsUpdateDialog::_close_dialog() {
     }
 }
 
-void WindowsUpdateDialog::_start_download() {
-    flow_->_start_download();
+void WindowsUpdateDialog::start_download() {
+    flow_->start_download();
 }
 
-void WindowsUpdateDialog::_install_update() {
-    flow_->_install_update();
+void WindowsUpdateDialog::install_update() {
+    flow_->install_update();
 }
 
 RoundedButton* WindowsUpdateDialog::button(UpdateButton role) const {
@@ -294,16 +294,16 @@ RoundedButton* WindowsUpdateDialog::button(UpdateButton role) const {
     return nullptr;
 }
 
-void WindowsUpdateDialog::_set_button_state(UpdateButton role, ButtonState state) {
+void WindowsUpdateDialog::set_button_state(UpdateButton role, ButtonState state) {
     RoundedButton* target = button(role);
     if (target == nullptr)
         return;
     target->set_enabled(state == ButtonState::normal);
     if (state == ButtonState::normal)
-        _ensure_dialog_focus();
+        ensure_dialog_focus();
 }
 
-void WindowsUpdateDialog::_ensure_dialog_focus() {
+void WindowsUpdateDialog::ensure_dialog_focus() {
     if (window_ == nullptr || !IsWindow(window_))
         return;
     BringWindowToTop(window_);
@@ -410,7 +410,7 @@ LRESULT WindowsUpdateDialog::handle_message(UINT message, WPARAM wparam, LPARAM 
             return 0;
         case CLOSE_WINDOW:
         case WM_CLOSE:
-            _close_dialog();
+            close_dialog();
             return 0;
         case WM_TIMER:
             if (wparam == TOPMOST_TIMER) {

@@ -55,13 +55,13 @@ class WindowsUpdateDialog final : public UpdateWindowView {
     void show_dialog();
     // Closes the window; from another thread (the tray's shutdown) the close is handed to the
     // window's thread.
-    void _close_dialog() override;
+    void close_dialog() override;
     bool is_open() const { return open_; }
 
-    void _start_download();
-    void _install_update();
-    void _set_button_state(UpdateButton button, ButtonState state) override;
-    void _ensure_dialog_focus();
+    void start_download();
+    void install_update();
+    void set_button_state(UpdateButton button, ButtonState state) override;
+    void ensure_dialog_focus();
 
     void set_status(const std::string& text) override;
     void show_error_box(const std::string& title, const std::string& message) override;

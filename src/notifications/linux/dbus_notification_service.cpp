@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/constants.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "platform/runtime_layout.h"
 
@@ -46,7 +46,7 @@ struct VariantRef {
 
 DbusNotificationService::DbusNotificationService(const std::string& bus_address,
                                                  std::string icon_path,
-                                                 std::shared_ptr<ConfigFact> store,
+                                                 std::shared_ptr<ConfigStore> store,
                                                  std::ostream& out)
     : DesktopNotificationService(true, std::move(store), out), icon_path_(std::move(icon_path)) {
     // A connection of its own: the shared one of g_bus_get ends the whole process when the bus
@@ -130,9 +130,9 @@ std::unique_ptr<BaseNotificationService> make_linux_notification_service() {
         log::info("No session bus; notifications go to the console");
         return std::make_unique<BaseNotificationService>();
     }
-    std::shared_ptr<ConfigFact> store;
+    std::shared_ptr<ConfigStore> store;
     try {
-        store = std::make_shared<ConfigFact>();
+        store = std::make_shared<ConfigStore>();
     } catch (const std::exception& e) {
         log::debug("Notification service runs without a configuration store: {}", e.what());
     }

@@ -27,7 +27,7 @@ class DbusNotificationService final : public DesktopNotificationService {
     // server for its capabilities (which starts a server that the bus can activate). Throws
     // NotificationsUnavailable when either fails.
     DbusNotificationService(const std::string& bus_address, std::string icon_path,
-                            std::shared_ptr<ConfigFact> store, std::ostream& out = std::cout);
+                            std::shared_ptr<ConfigStore> store, std::ostream& out = std::cout);
     ~DbusNotificationService() override;
     DbusNotificationService(const DbusNotificationService&) = delete;
     DbusNotificationService& operator=(const DbusNotificationService&) = delete;

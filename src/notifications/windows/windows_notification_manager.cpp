@@ -1,14 +1,14 @@
 #include "notifications/windows/windows_notification_manager.h"
 
 #include "common/constants.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "notifications/windows/app_user_model_id.h"
 #include "notifications/windows/balloon_icon.h"
 
 namespace quibex {
 
-WindowsNotificationManager::WindowsNotificationManager(std::shared_ptr<ConfigFact> store,
+WindowsNotificationManager::WindowsNotificationManager(std::shared_ptr<ConfigStore> store,
                                                        std::ostream& out)
     // The notification area is part of every Windows session; whether a balloon can be shown
     // is learnt from the first one, and a refusal turns the service off.
@@ -26,9 +26,9 @@ void WindowsNotificationManager::show_on_desktop(const std::string& title,
 }
 
 std::unique_ptr<BaseNotificationService> make_windows_notification_service() {
-    std::shared_ptr<ConfigFact> store;
+    std::shared_ptr<ConfigStore> store;
     try {
-        store = std::make_shared<ConfigFact>();
+        store = std::make_shared<ConfigStore>();
     } catch (const std::exception& e) {
         log::debug("Notification service runs without a configuration store: {}", e.what());
     }

@@ -12,7 +12,7 @@ namespace quibex {
 class WindowsNotificationManager final : public DesktopNotificationService {
   public:
     // Sets the process's AppUserModelID (a failure is logged at debug level).
-    explicit WindowsNotificationManager(std::shared_ptr<ConfigFact> store,
+    explicit WindowsNotificationManager(std::shared_ptr<ConfigStore> store,
                                         std::ostream& out = std::cout);
 
   protected:

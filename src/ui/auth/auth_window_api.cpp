@@ -4,7 +4,7 @@
 
 #include "auth/session_manager.h"
 #include "common/strings.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/log.h"
 #include "platform/platform_factory.h"
 #include "service/service_client.h"

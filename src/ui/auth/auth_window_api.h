@@ -16,7 +16,7 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 class ServiceClient;
 
 // The program side of the sign-in and sign-out window: the operations the window calls, the
@@ -33,7 +33,7 @@ class AuthWindowApi final : public AuthOperations,
   public:
     struct Options {
         std::string mode = "signin";  // or "signout"
-        std::shared_ptr<ConfigFact> config;
+        std::shared_ptr<ConfigStore> config;
         // How the window reaches the service; empty: a client over this platform's backend.
         std::shared_ptr<const ServiceClient> service;
         // Monotonic time and waiting; the polling delays and the 0.2 s slices go through it.
@@ -84,7 +84,7 @@ class AuthWindowApi final : public AuthOperations,
     std::string stored_email() const;
 
     const std::string mode_;
-    std::shared_ptr<ConfigFact> config_;
+    std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<const ServiceClient> service_;
     std::shared_ptr<Waiter> waiter_;
     TaskSpawner spawn_;

@@ -2,11 +2,11 @@
 
 #include "common/constants.h"
 #include "common/strings.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 
 namespace quibex {
 
-nlohmann::ordered_json page_strings(const ConfigFact& config) {
+nlohmann::ordered_json page_strings(const ConfigStore& config) {
     static const std::string prefix = "authui_";
     nlohmann::ordered_json strings = nlohmann::ordered_json::object();
     const auto localizer = config.localizer();

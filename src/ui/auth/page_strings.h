@@ -4,11 +4,11 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 
 // The texts of the sign-in page from the store's localizer: every "authui_" entry of the active
 // locale without that prefix, then "brand" (the product name) and "lang" (the language code),
 // which win over page entries of the same name.
-nlohmann::ordered_json page_strings(const ConfigFact& config);
+nlohmann::ordered_json page_strings(const ConfigStore& config);
 
 }  // namespace quibex

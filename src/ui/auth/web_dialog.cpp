@@ -15,7 +15,7 @@ namespace quibex {
 
 using namespace auth_window;
 
-std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<ConfigFact> config,
+std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<ConfigStore> config,
                                   WebDialogServices services) {
     const bool available =
         services.available ? services.available() : static_cast<bool>(is_available());

@@ -13,7 +13,7 @@
 
 namespace quibex {
 
-class ConfigFact;
+class ConfigStore;
 class ServiceClient;
 
 // What run_web_dialog takes from its surroundings; each empty member means "the real one".
@@ -33,7 +33,7 @@ struct WebDialogServices {
 // Shows the web sign-in ("signin") or sign-out ("signout") window on `config` and returns the
 // process's exit code, or nothing when the web window cannot be used here or its page never
 // reported ready (within 10 s); the caller then shows the classic window.
-std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<ConfigFact> config,
+std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<ConfigStore> config,
                                   WebDialogServices services = {});
 
 }  // namespace quibex

@@ -33,7 +33,7 @@ void UpdateFlow::detach_view() {
     view_ = nullptr;
 }
 
-void UpdateFlow::_start_download() {
+void UpdateFlow::start_download() {
     log::info("_start_download invoked");
     log::info("Download URL resolved as: {}", info_.source);
     if (!view_)
@@ -49,8 +49,8 @@ void UpdateFlow::_start_download() {
         log::error("No download URL and no update client available");
         view_->show_error_box(translate_("error", "Error"),
                               translate_("download_failed", "Download failed"));
-        view_->_set_button_state(UpdateButton::download, ButtonState::normal);
-        view_->_set_button_state(UpdateButton::later, ButtonState::normal);
+        view_->set_button_state(UpdateButton::download, ButtonState::normal);
+        view_->set_button_state(UpdateButton::later, ButtonState::normal);
         return;
     }
     {
@@ -58,8 +58,8 @@ void UpdateFlow::_start_download() {
         downloading_ = true;
         downloaded_path_.reset();
     }
-    view_->_set_button_state(UpdateButton::download, ButtonState::disabled);
-    view_->_set_button_state(UpdateButton::later, ButtonState::disabled);
+    view_->set_button_state(UpdateButton::download, ButtonState::disabled);
+    view_->set_button_state(UpdateButton::later, ButtonState::disabled);
     view_->set_status(translate_("downloading_update", "Downloading update..."));
     // The thread keeps the flow (not the window) alive until the client returns.
     services_.run_in_background(
@@ -98,7 +98,7 @@ void UpdateFlow::download_succeeded(const fs::path& path) {
     if (!view_)
         return;
     view_->set_status(update_status::DOWNLOAD_VERIFIED);
-    view_->_set_button_state(UpdateButton::install, ButtonState::normal);
+    view_->set_button_state(UpdateButton::install, ButtonState::normal);
 }
 
 void UpdateFlow::download_failed(const std::string& message) {
@@ -109,11 +109,11 @@ void UpdateFlow::download_failed(const std::string& message) {
     if (!view_)
         return;
     view_->set_status(message);
-    view_->_set_button_state(UpdateButton::download, ButtonState::normal);
-    view_->_set_button_state(UpdateButton::later, ButtonState::normal);
+    view_->set_button_state(UpdateButton::download, ButtonState::normal);
+    view_->set_button_state(UpdateButton::later, ButtonState::normal);
 }
 
-void UpdateFlow::_install_update() {
+void UpdateFlow::install_update() {
     std::optional<fs::path> path;
     {
         std::lock_guard lock(mutex_);
@@ -143,7 +143,7 @@ void UpdateFlow::_install_update() {
             std::lock_guard lock(mutex_);
             installer_started_ = true;
         }
-        view_->_set_button_state(UpdateButton::install, ButtonState::disabled);
+        view_->set_button_state(UpdateButton::install, ButtonState::disabled);
         view_->show_info_box(
             translate_("update_started_title", "Update Started"),
             translate_("update_started_message",
@@ -163,7 +163,7 @@ void UpdateFlow::_install_update() {
         }
         // The installer runs: the window still gets out of its way.
     }
-    view_->_close_dialog();
+    view_->close_dialog();
     if (services_.after_install)
         services_.after_install();
 }

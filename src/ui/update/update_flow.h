@@ -22,11 +22,11 @@ class UpdateWindowView {
     virtual ~UpdateWindowView() = default;
     virtual void set_status(const std::string& text) = 0;
     // "normal" also brings the window forward; a button the window lacks is ignored.
-    virtual void _set_button_state(UpdateButton button, ButtonState state) = 0;
+    virtual void set_button_state(UpdateButton button, ButtonState state) = 0;
     // Both boxes are modal and return once dismissed.
     virtual void show_error_box(const std::string& title, const std::string& message) = 0;
     virtual void show_info_box(const std::string& title, const std::string& message) = 0;
-    virtual void _close_dialog() = 0;
+    virtual void close_dialog() = 0;
 };
 
 using DownloadInstaller = std::function<std::optional<std::filesystem::path>(
@@ -58,8 +58,8 @@ class UpdateFlow : public std::enable_shared_from_this<UpdateFlow> {
     UpdateFlow(UpdateWindowView& view, UpdateInfo info, Translate translate,
                UpdateFlowServices services);
 
-    void _start_download();
-    void _install_update();
+    void start_download();
+    void install_update();
     // The window is going away: results still under way are dropped.
     void detach_view();
 

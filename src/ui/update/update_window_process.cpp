@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "common/path_text.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "logging/init_logging.h"
 #include "platform/runtime_layout.h"
 #include "update/base_update_client.h"
@@ -63,16 +63,16 @@ std::string read_all(const fs::path& path) {
     return text.str();
 }
 
-std::shared_ptr<ConfigFact> default_config() {
-    auto config = std::make_shared<ConfigFact>();
+std::shared_ptr<ConfigStore> default_config() {
+    auto config = std::make_shared<ConfigStore>();
     init_logging(config->log_dir());
     return config;
 }
 
 }  // namespace
 
-int _run_from_cli(const std::vector<std::string>& args, std::ostream& out,
-                  const UpdateWindowProcessServices& services) {
+int run_from_cli(const std::vector<std::string>& args, std::ostream& out,
+                 const UpdateWindowProcessServices& services) {
     const std::optional<fs::path> info_file = info_file_argument(args);
     if (!info_file)
         throw UpdateUsageError("the following arguments are required: --info-file");

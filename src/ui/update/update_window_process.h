@@ -13,7 +13,7 @@
 namespace quibex {
 
 class BaseUpdateClient;
-class ConfigFact;
+class ConfigStore;
 class LocalizationManager;
 
 // What the window process hands to its window.
@@ -21,7 +21,7 @@ struct UpdateWindowRequest {
     std::shared_ptr<BaseUpdateClient> client;  // may be empty
     UpdateInfo info;
     std::shared_ptr<LocalizationManager> localizer;  // may be empty: English fallbacks
-    std::shared_ptr<ConfigFact> config;
+    std::shared_ptr<ConfigStore> config;
     std::filesystem::path info_file;
 };
 
@@ -29,9 +29,9 @@ struct UpdateWindowProcessServices {
     // Shows the window; returns once it has closed, throws when it fails.
     std::function<void(const UpdateWindowRequest&)> show_window;
     // The configuration from its default place; empty: the real store, with logging set up.
-    std::function<std::shared_ptr<ConfigFact>()> load_config;
+    std::function<std::shared_ptr<ConfigStore>()> load_config;
     // Empty: the update client of this platform.
-    std::function<std::shared_ptr<BaseUpdateClient>(std::shared_ptr<ConfigFact>)> create_client;
+    std::function<std::shared_ptr<BaseUpdateClient>(std::shared_ptr<ConfigStore>)> create_client;
     // Where the start-up log goes; empty: the user's temporary folder.
     std::optional<std::filesystem::path> temp_dir;
 };
@@ -47,8 +47,8 @@ class UpdateUsageError : public std::runtime_error {
 // file is removed whichever way the window ended. Throws UpdateUsageError without
 // "--info-file", and the error itself for an info file that cannot be read (the file stays
 // for a look at it) or a window that fails.
-int _run_from_cli(const std::vector<std::string>& args, std::ostream& out,
-                  const UpdateWindowProcessServices& services);
+int run_from_cli(const std::vector<std::string>& args, std::ostream& out,
+                 const UpdateWindowProcessServices& services);
 
 // Appends "[UPDATE-CHILD] <line>" to the start-up log beside the info file's name in the
 // temporary folder; write errors are ignored.

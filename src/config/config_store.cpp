@@ -1,4 +1,4 @@
-#include "config/config_fact.h"
+#include "config/config_store.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,7 +57,7 @@ IniDocument read_config_file(const fs::path& file) {
 
 }  // namespace
 
-ConfigFact::ConfigFact(ConfigOptions options) : options_(std::move(options)) {
+ConfigStore::ConfigStore(ConfigOptions options) : options_(std::move(options)) {
     clock_ = options_.clock ? options_.clock : system_clock();
     platform_manager_ = options_.platform_manager;
     if (!platform_manager_)
@@ -99,7 +99,7 @@ ConfigFact::ConfigFact(ConfigOptions options) : options_(std::move(options)) {
     setup_localization();
 }
 
-std::optional<std::string> ConfigFact::env(const std::string& name) const {
+std::optional<std::string> ConfigStore::env(const std::string& name) const {
     if (options_.getenv)
         return options_.getenv(name);
     const char* value = std::getenv(name.c_str());
@@ -108,7 +108,7 @@ std::optional<std::string> ConfigFact::env(const std::string& name) const {
     return std::string(value);
 }
 
-bool ConfigFact::decide_dev_mode() const {
+bool ConfigStore::decide_dev_mode() const {
     for (const char* name : {"QUIBEX_DEV_MODE", "DEV_MODE"}) {
         if (auto value = env(name)) {
             const std::string lower = to_lower(*value);
@@ -124,12 +124,12 @@ bool ConfigFact::decide_dev_mode() const {
     return !packaged_;
 }
 
-bool ConfigFact::is_dev_mode() const {
+bool ConfigStore::is_dev_mode() const {
     std::lock_guard lock(mutex_);
     return is_dev_mode_;
 }
 
-void ConfigFact::load_config() {
+void ConfigStore::load_config() {
     std::lock_guard lock(mutex_);
     const fs::path user_dir = user_config_file_.parent_path();
     std::error_code ec;
@@ -205,7 +205,7 @@ void ConfigFact::load_config() {
     log::info("Configuration loaded successfully.");
 }
 
-bool ConfigFact::read_token_locked() {
+bool ConfigStore::read_token_locked() {
     try {
         const auto stored = token_store_->load();
         IniSection& auth = config_.ensure_section("AUTH");
@@ -224,14 +224,14 @@ bool ConfigFact::read_token_locked() {
     }
 }
 
-void ConfigFact::refresh_token() {
+void ConfigStore::refresh_token() {
     std::lock_guard lock(mutex_);
     // A token this process set and has not saved yet is the newest one.
     if (!token_changed_)
         read_token_locked();
 }
 
-void ConfigFact::forget_refused_token(const std::string& refused) {
+void ConfigStore::forget_refused_token(const std::string& refused) {
     std::lock_guard lock(mutex_);
     InterProcessFileLock file_lock(fs::path(user_config_file_) += ".lock");
     file_lock.try_lock_for(kSaveLockTimeout);
@@ -257,12 +257,12 @@ void ConfigFact::forget_refused_token(const std::string& refused) {
     token_unreadable_ = false;
 }
 
-bool ConfigFact::token_unreadable() const {
+bool ConfigStore::token_unreadable() const {
     std::lock_guard lock(mutex_);
     return token_unreadable_;
 }
 
-void ConfigFact::create_user_file_locked() {
+void ConfigStore::create_user_file_locked() {
     IniDocument doc;
     IniSection auth;
     if (const auto* merged = config_.find("AUTH"))
@@ -290,7 +290,7 @@ void ConfigFact::create_user_file_locked() {
     log::info("Created user config file: {}", user_config_file_.string());
 }
 
-bool ConfigFact::validate_locked() {
+bool ConfigStore::validate_locked() {
     bool changed = false;
     for (const auto& section : default_sections()) {
         if (!config_.has_section(section)) {
@@ -316,12 +316,12 @@ bool ConfigFact::validate_locked() {
     return changed;
 }
 
-void ConfigFact::validate_config() {
+void ConfigStore::validate_config() {
     std::lock_guard lock(mutex_);
     validate_locked();
 }
 
-void ConfigFact::save_locked() {
+void ConfigStore::save_locked() {
     IniDocument doc;
     IniSection auth;
     std::string token;
@@ -360,13 +360,13 @@ void ConfigFact::save_locked() {
     log::info("{}", translate("config_saved", "User configuration saved successfully."));
 }
 
-void ConfigFact::save_config() {
+void ConfigStore::save_config() {
     std::lock_guard lock(mutex_);
     save_locked();
 }
 
-std::optional<std::string> ConfigFact::get(const std::string& section,
-                                           const std::string& key) const {
+std::optional<std::string> ConfigStore::get(const std::string& section,
+                                            const std::string& key) const {
     std::lock_guard lock(mutex_);
     const auto* s = config_.find(section);
     if (s == nullptr || !s->has(key))
@@ -374,44 +374,45 @@ std::optional<std::string> ConfigFact::get(const std::string& section,
     return s->get(key);
 }
 
-std::string ConfigFact::get(const std::string& section, const std::string& key,
-                            const std::string& fallback) const {
+std::string ConfigStore::get(const std::string& section, const std::string& key,
+                             const std::string& fallback) const {
     return get(section, key).value_or(fallback);
 }
 
-long long ConfigFact::get_int(const std::string& section, const std::string& key) const {
+long long ConfigStore::get_int(const std::string& section, const std::string& key) const {
     std::lock_guard lock(mutex_);
     return config_.section(section).get_int(key);
 }
 
-bool ConfigFact::get_bool(const std::string& section, const std::string& key) const {
+bool ConfigStore::get_bool(const std::string& section, const std::string& key) const {
     std::lock_guard lock(mutex_);
     return config_.section(section).get_bool(key);
 }
 
-void ConfigFact::set(const std::string& section, const std::string& key, const std::string& value) {
+void ConfigStore::set(const std::string& section, const std::string& key,
+                      const std::string& value) {
     std::lock_guard lock(mutex_);
     config_.ensure_section(section).set(key, value);
     if (section == "AUTH" && iequals(key, "oauth_token"))
         token_changed_ = true;
 }
 
-bool ConfigFact::has_section(const std::string& section) const {
+bool ConfigStore::has_section(const std::string& section) const {
     std::lock_guard lock(mutex_);
     return config_.has_section(section);
 }
 
-IniDocument ConfigFact::document() const {
+IniDocument ConfigStore::document() const {
     std::lock_guard lock(mutex_);
     return config_;
 }
 
-std::string ConfigFact::get_base_path() const {
+std::string ConfigStore::get_base_path() const {
     const std::string configured = trim(get("DIRECTORIES", "base_dir", ""));
     return platform_manager_->resolve_upload_path(configured).string();
 }
 
-bool ConfigFact::requests_verify() const {
+bool ConfigStore::requests_verify() const {
     try {
         std::lock_guard lock(mutex_);
         const auto* settings = config_.find("SETTINGS");
@@ -423,7 +424,7 @@ bool ConfigFact::requests_verify() const {
     }
 }
 
-std::chrono::system_clock::time_point ConfigFact::get_last_check(const std::string& format) const {
+std::chrono::system_clock::time_point ConfigStore::get_last_check(const std::string& format) const {
     std::string text;
     std::string error;
     if (auto value = get("SETTINGS", "last_check")) {
@@ -438,12 +439,12 @@ std::chrono::system_clock::time_point ConfigFact::get_last_check(const std::stri
     return clock_->now() - std::chrono::hours(24 * 20);
 }
 
-bool ConfigFact::can_update() const {
+bool ConfigStore::can_update() const {
     const long long days = get_int("SETTINGS", "update_check_interval_days");
     return get_last_check() < clock_->now() - std::chrono::hours(24 * days);
 }
 
-void ConfigFact::set_last_check(const std::string& format) {
+void ConfigStore::set_last_check(const std::string& format) {
     const std::string text = format_local(clock_->now(), format);
     std::lock_guard lock(mutex_);
     config_.ensure_section("SETTINGS").set("last_check", text);
@@ -451,7 +452,7 @@ void ConfigFact::set_last_check(const std::string& format) {
     log::info("last_check updated: {}", text);
 }
 
-void ConfigFact::setup_localization() {
+void ConfigStore::setup_localization() {
     const std::string language = get("SETTINGS", "language", "en");
     auto search = options_.locale_search ? *options_.locale_search : LocaleSearch::from_runtime();
     auto manager = std::make_shared<LocalizationManager>(language, search);
@@ -462,7 +463,7 @@ void ConfigFact::setup_localization() {
     log::info("Localization initialized for language: {}", language);
 }
 
-void ConfigFact::set_language(const std::string& code) {
+void ConfigStore::set_language(const std::string& code) {
     std::lock_guard lock(mutex_);
     config_.ensure_section("SETTINGS").set("language", code);
     if (localizer_)
@@ -471,24 +472,24 @@ void ConfigFact::set_language(const std::string& code) {
     log::info("Language changed to: {}", code);
 }
 
-std::vector<std::string> ConfigFact::get_available_languages() const {
+std::vector<std::string> ConfigStore::get_available_languages() const {
     auto manager = localizer();
     return manager ? manager->get_available_languages() : std::vector<std::string>{"en"};
 }
 
-std::string ConfigFact::translate(const std::string& key, const std::string& default_text) const {
+std::string ConfigStore::translate(const std::string& key, const std::string& default_text) const {
     auto manager = localizer();
     if (manager)
         return manager->translate(key, default_text);
     return default_text.empty() ? key : default_text;
 }
 
-std::shared_ptr<LocalizationManager> ConfigFact::localizer() const {
+std::shared_ptr<LocalizationManager> ConfigStore::localizer() const {
     std::lock_guard lock(mutex_);
     return localizer_;
 }
 
-void ConfigFact::set_config_file(const fs::path& config_file) {
+void ConfigStore::set_config_file(const fs::path& config_file) {
     {
         std::lock_guard lock(mutex_);
         config_file_ = config_file;
@@ -496,7 +497,7 @@ void ConfigFact::set_config_file(const fs::path& config_file) {
     load_config();
 }
 
-fs::path ConfigFact::log_dir() const {
+fs::path ConfigStore::log_dir() const {
     return user_config_file_.empty() ? fs::path() : user_config_file_.parent_path() / "logs";
 }
 

@@ -6,7 +6,7 @@
 
 #include "common/time_format.h"
 #include "config/checked_setting.h"
-#include "config/config_fact.h"
+#include "config/config_store.h"
 #include "log_capture.h"
 #include "platform/fake/fake_platform_manager.h"
 #include "platform/fake/fake_token_store.h"
@@ -29,11 +29,11 @@ class FixedClock final : public Clock {
     std::chrono::system_clock::time_point t_;
 };
 
-class ConfigFactTest : public ::testing::Test {
+class ConfigStoreTest : public ::testing::Test {
   protected:
-    std::unique_ptr<ConfigFact> make(bool packaged = true,
-                                     std::map<std::string, std::string> env = {},
-                                     std::vector<std::string> args = {}) {
+    std::unique_ptr<ConfigStore> make(bool packaged = true,
+                                      std::map<std::string, std::string> env = {},
+                                      std::vector<std::string> args = {}) {
         ConfigOptions options;
         options.platform_manager = platform;
         options.token_store = tokens;
@@ -48,7 +48,7 @@ class ConfigFactTest : public ::testing::Test {
         };
         options.clock = clock;
         options.locale_search = LocaleSearch{true, tmp.path() / "runtime", tmp.path() / "runtime"};
-        return std::make_unique<ConfigFact>(options);
+        return std::make_unique<ConfigStore>(options);
     }
     fs::path base_dir() const { return tmp.path() / "core"; }
     fs::path user_ini() const { return tmp.path() / "config" / "Vorsel Quibex" / "user.ini"; }
@@ -61,7 +61,7 @@ class ConfigFactTest : public ::testing::Test {
         std::make_shared<FixedClock>(std::chrono::system_clock::now());
 };
 
-TEST_F(ConfigFactTest, FirstStartWritesTheUserFileWithDefaults) {
+TEST_F(ConfigStoreTest, FirstStartWritesTheUserFileWithDefaults) {
     auto config = make();
     EXPECT_EQ(read_file(user_ini()),
               "[AUTH]\nprofiletimestamp = \nbatch_size = 20\noauth_token = \nemail = \n\n"
@@ -73,7 +73,7 @@ TEST_F(ConfigFactTest, FirstStartWritesTheUserFileWithDefaults) {
     EXPECT_FALSE(config->get("SETTINGS", "upload_url", "").empty());
 }
 
-TEST_F(ConfigFactTest, FilesAreLayeredByRunMode) {
+TEST_F(ConfigStoreTest, FilesAreLayeredByRunMode) {
     write_file(base_dir() / "config_prod.ini",
                "[SETTINGS]\nupload_url = https://prod\nupload_timeout = 10\n");
     write_file(base_dir() / "config.ini", "[SETTINGS]\nupload_url = https://config\n");
@@ -104,7 +104,7 @@ TEST_F(ConfigFactTest, FilesAreLayeredByRunMode) {
     }
 }
 
-TEST_F(ConfigFactTest, SavedAndUnsavedKeys) {
+TEST_F(ConfigStoreTest, SavedAndUnsavedKeys) {
     write_file(base_dir() / "config.ini",
                "[AUTH]\nbatch_size = 7\n[DIRECTORIES]\nsource_dirs = Scans\n");
     make();
@@ -120,7 +120,7 @@ TEST_F(ConfigFactTest, SavedAndUnsavedKeys) {
     EXPECT_EQ(read_file(user_ini()).find("DIRECTORIES"), std::string::npos);
 }
 
-TEST_F(ConfigFactTest, TokenLivesInProtectedStorageOnly) {
+TEST_F(ConfigStoreTest, TokenLivesInProtectedStorageOnly) {
     // A user.ini from an earlier version holding the token in the clear.
     write_file(user_ini(), "[AUTH]\noauth_token = secret-123\nemail = a@b.c\n");
     auto config = make();
@@ -139,7 +139,7 @@ TEST_F(ConfigFactTest, TokenLivesInProtectedStorageOnly) {
     EXPECT_EQ(make()->get("AUTH", "oauth_token", "x"), "");
 }
 
-TEST_F(ConfigFactTest, FailingTokenStorageNeverDropsTheToken) {
+TEST_F(ConfigStoreTest, FailingTokenStorageNeverDropsTheToken) {
     write_file(user_ini(), "[AUTH]\noauth_token = keep-me\n");
     tokens->fail = true;
     auto config = make();
@@ -149,7 +149,7 @@ TEST_F(ConfigFactTest, FailingTokenStorageNeverDropsTheToken) {
     EXPECT_THROW(config->save_config(), TokenStoreError);
 }
 
-TEST_F(ConfigFactTest, TokenWithPercentSignsIsNeverInterpolatedNorQuoted) {
+TEST_F(ConfigStoreTest, TokenWithPercentSignsIsNeverInterpolatedNorQuoted) {
     const std::string token = "tok%2Fen%3D%25%(x)s%";
     auto config = make();
     config->set("AUTH", "oauth_token", token);
@@ -167,7 +167,7 @@ TEST_F(ConfigFactTest, TokenWithPercentSignsIsNeverInterpolatedNorQuoted) {
     }
 }
 
-TEST_F(ConfigFactTest, UnreadableStorageNeverDestroysTheStoredToken) {
+TEST_F(ConfigStoreTest, UnreadableStorageNeverDestroysTheStoredToken) {
     tokens->save("stored-1");
     tokens->fail = true;  // a locked keyring
     auto config = make();
@@ -181,7 +181,7 @@ TEST_F(ConfigFactTest, UnreadableStorageNeverDestroysTheStoredToken) {
     EXPECT_FALSE(config->token_unreadable());
 }
 
-TEST_F(ConfigFactTest, TokenSavedByAnotherProcessWins) {
+TEST_F(ConfigStoreTest, TokenSavedByAnotherProcessWins) {
     auto tray = make();
     auto terminal = make();  // --sign-in in another terminal
     terminal->set("AUTH", "oauth_token", "new");
@@ -203,7 +203,7 @@ TEST_F(ConfigFactTest, TokenSavedByAnotherProcessWins) {
     EXPECT_EQ(tray->get("AUTH", "oauth_token", "x"), "");
 }
 
-TEST_F(ConfigFactTest, MalformedFileIsAClearError) {
+TEST_F(ConfigStoreTest, MalformedFileIsAClearError) {
     write_file(base_dir() / "config.ini", "[SETTINGS]\nupload_url = a\nupload_url = b\n");
     try {
         make();
@@ -214,7 +214,7 @@ TEST_F(ConfigFactTest, MalformedFileIsAClearError) {
     }
 }
 
-TEST_F(ConfigFactTest, UpdateCheckTiming) {
+TEST_F(ConfigStoreTest, UpdateCheckTiming) {
     struct Case {
         std::string last_check;
         std::string interval;
@@ -243,7 +243,7 @@ TEST_F(ConfigFactTest, UpdateCheckTiming) {
               std::string::npos);
 }
 
-TEST_F(ConfigFactTest, BooleansAndVerification) {
+TEST_F(ConfigStoreTest, BooleansAndVerification) {
     auto config = make(false);
     config->set("SETTINGS", "schedule_enabled", "True");
     EXPECT_TRUE(config->get_bool("SETTINGS", "schedule_enabled"));
@@ -253,7 +253,7 @@ TEST_F(ConfigFactTest, BooleansAndVerification) {
     EXPECT_TRUE(config->requests_verify()) << "an unreadable value verifies";
 }
 
-TEST_F(ConfigFactTest, LanguageIsStoredAsAskedEvenWithoutLocaleFile) {
+TEST_F(ConfigStoreTest, LanguageIsStoredAsAskedEvenWithoutLocaleFile) {
     write_file(tmp.path() / "runtime" / "resources" / "locales" / "en.json",
                R"({"config_saved": "Saved."})");
     write_file(tmp.path() / "runtime" / "resources" / "locales" / "nl.json",
@@ -266,7 +266,7 @@ TEST_F(ConfigFactTest, LanguageIsStoredAsAskedEvenWithoutLocaleFile) {
     EXPECT_EQ(make()->get("SETTINGS", "language", ""), "fr");
 }
 
-TEST_F(ConfigFactTest, UserConfigDirFallsBackToTheFactoryManager) {
+TEST_F(ConfigStoreTest, UserConfigDirFallsBackToTheFactoryManager) {
     platform->fail_user_config_dir = true;
     // The factory's real manager answers the second request; keep it inside the temp folder.
     test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.path() / "xdg").string());
@@ -282,7 +282,7 @@ TEST_F(ConfigFactTest, UserConfigDirFallsBackToTheFactoryManager) {
     EXPECT_TRUE(fs::exists(config->user_config_file()));
 }
 
-TEST_F(ConfigFactTest, ConcurrentSavesLeaveAWholeFile) {
+TEST_F(ConfigStoreTest, ConcurrentSavesLeaveAWholeFile) {
     auto a = make();
     auto b = make();
     std::vector<std::thread> threads;

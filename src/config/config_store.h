@@ -39,9 +39,9 @@ struct ConfigOptions {
 // The configuration facade: layered INI files merged into one document, defaults filled in,
 // the user-writable part saved to user.ini and the token kept in protected storage.
 // All members may be called from several threads.
-class ConfigFact {
+class ConfigStore {
   public:
-    explicit ConfigFact(ConfigOptions options = {});
+    explicit ConfigStore(ConfigOptions options = {});
 
     void load_config();
     void validate_config();
