@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "config/config_store.h"
+#include "fakes/fake_token_store.h"
 #include "logging/init_logging.h"
 #include "pipeline/file_processor.h"
-#include "platform/fake/fake_token_store.h"
 #include "platform/linux/linux_platform_manager.h"
 #include "temp_dir.h"
 

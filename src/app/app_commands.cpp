@@ -9,7 +9,7 @@
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "logging/log.h"
-#include "pipeline/file_watcher.h"
+#include "pipeline/upload_scheduler.h"
 #include "platform/open_folder.h"
 #include "update/base_update_client.h"
 
@@ -67,13 +67,13 @@ void VorselQuibexApp::run_manual_upload() {
         show_tooltip(TooltipForm::Upcoming);
         console_ << "Starting manual upload..." << std::endl;
         cancel_event_.clear();
-        const auto [success, failed] = file_watcher_->manual_upload(
+        const auto [success, failed] = upload_scheduler_->manual_upload(
             [this](const std::string& message, int current, int total) {
                 console_ << message << " (" << current << "/" << total << ")" << std::endl;
             },
             60, &cancel_event_);
         try {
-            file_watcher_->reset_schedule_timer();
+            upload_scheduler_->reset_schedule_timer();
             console_ << "Auto-upload timer reset (manual upload performed)" << std::endl;
         } catch (const std::exception& e) {
             console_ << "Timer reset failed: " << e.what() << std::endl;
@@ -96,7 +96,7 @@ void VorselQuibexApp::run_manual_upload() {
 }
 
 void VorselQuibexApp::retry_failed() {
-    const int count = file_watcher_->retry_failed_uploads();
+    const int count = upload_scheduler_->retry_failed_uploads();
     if (count > 0)
         show_notification(
             translate("retry_status_title", "Retry Status"),
@@ -164,10 +164,10 @@ void VorselQuibexApp::toggle_autostart() {
 }
 
 void VorselQuibexApp::toggle_schedule() {
-    if (!file_watcher_)
+    if (!upload_scheduler_)
         return;
-    const bool enabled = !file_watcher_->schedule_enabled();
-    file_watcher_->set_schedule_enabled(enabled);
+    const bool enabled = !upload_scheduler_->schedule_enabled();
+    upload_scheduler_->set_schedule_enabled(enabled);
     show_notification("upload_schedule", enabled ? "schedule_enabled" : "schedule_disabled", true);
     refresh_tray_menu();
 }

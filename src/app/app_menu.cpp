@@ -6,7 +6,7 @@
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "logging/log.h"
-#include "pipeline/file_watcher.h"
+#include "pipeline/upload_scheduler.h"
 #include "platform/runtime_layout.h"
 
 namespace quibex {
@@ -57,7 +57,7 @@ std::vector<MenuItem> VorselQuibexApp::generate_menu_items() {
                                                [this] { upload_now(); }));
         int failed = 0;
         try {
-            failed = file_watcher_->get_failed_files_count();
+            failed = upload_scheduler_->get_failed_files_count();
         } catch (const std::exception&) {
             failed = 0;
         }
@@ -109,11 +109,12 @@ std::vector<MenuItem> VorselQuibexApp::generate_menu_items() {
                                            : translate("enable_autostart", "Enable Auto Start"),
                                    [this] { toggle_autostart(); }));
     }
-    if (file_watcher_) {
-        settings.push_back(tray->create_menu_item(
-            file_watcher_->schedule_enabled() ? translate("disable_schedule", "Disable Auto Upload")
-                                              : translate("enable_schedule", "Enable Auto Upload"),
-            [this] { toggle_schedule(); }));
+    if (upload_scheduler_) {
+        settings.push_back(
+            tray->create_menu_item(upload_scheduler_->schedule_enabled()
+                                       ? translate("disable_schedule", "Disable Auto Upload")
+                                       : translate("enable_schedule", "Enable Auto Upload"),
+                                   [this] { toggle_schedule(); }));
     }
     try {
         std::vector<MenuItem> reminder;
@@ -153,7 +154,7 @@ void VorselQuibexApp::refresh_tray_menu() {
 
 std::optional<TimingInfo> VorselQuibexApp::timing_record() {
     try {
-        return file_watcher_->get_timing_info();
+        return upload_scheduler_->get_timing_info();
     } catch (const std::exception&) {
         return std::nullopt;
     }

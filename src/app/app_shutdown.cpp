@@ -1,7 +1,7 @@
 // Exit from the menu, and the interrupt and termination signals.
 #include "app/vorsel_quibex_app.h"
 #include "logging/log.h"
-#include "pipeline/file_watcher.h"
+#include "pipeline/upload_scheduler.h"
 
 namespace quibex {
 
@@ -55,9 +55,9 @@ void VorselQuibexApp::quit_app() {
     cancel_reminder();
     end_dialog_children();
     try {
-        file_watcher_->stop_watching();
+        upload_scheduler_->stop();
     } catch (const std::exception& e) {
-        log::error("Stopping the watcher failed: {}", e.what());
+        log::error("Stopping the scheduler failed: {}", e.what());
     }
     if (!tray_manager_ || !icon_created_) {
         exit_now(0);

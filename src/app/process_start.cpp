@@ -130,7 +130,7 @@ int guarded_run(const CommandLine& cl, const ProgramParts& parts, std::ostream& 
     AppOptions options;
     options.config_file = cl.config_file;
     options.console = &out;
-    options.start_watcher = headless;
+    options.start_scheduler = headless;
     options.create_update_client = parts.create_update_client;
     int status = 0;
     {

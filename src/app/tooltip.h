@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "pipeline/file_watcher.h"
+#include "pipeline/upload_scheduler.h"
 
 namespace quibex {
 

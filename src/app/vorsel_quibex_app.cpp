@@ -16,8 +16,8 @@
 #include "http/create_http_client.h"
 #include "logging/init_logging.h"
 #include "logging/log.h"
-#include "pipeline/file_watcher.h"
 #include "pipeline/upload_manager.h"
+#include "pipeline/upload_scheduler.h"
 #include "platform/open_folder.h"
 #include "platform/platform_factory.h"
 #include "platform/signal_watcher.h"
@@ -90,11 +90,11 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         update_client_.reset();
     }
 
-    file_watcher_ =
-        std::make_shared<FileWatcher>(config_manager_, upload_manager_, nullptr, console_);
-    file_watcher_->update_client = update_client_;
+    upload_scheduler_ =
+        std::make_shared<UploadScheduler>(config_manager_, upload_manager_, nullptr, console_);
+    upload_scheduler_->update_client = update_client_;
     // A stop that would wait for the service ends the process instead (Exit, signals).
-    file_watcher_->on_stop_overrun = [exit = options_.exit_process] {
+    upload_scheduler_->on_stop_overrun = [exit = options_.exit_process] {
         if (exit) {
             exit(0);
             return;
@@ -102,13 +102,13 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         log::logger().flush();
         std::_Exit(0);
     };
-    file_watcher_->notifier = notifier_;
-    file_watcher_->refresh_menu_callback = [this] { refresh_tray_menu(); };
-    file_watcher_->show_update_dialog_callback = [this] { download_and_install_update(); };
-    file_watcher_->store_pending_update = [this](const PendingUpdate& update) {
+    upload_scheduler_->notifier = notifier_;
+    upload_scheduler_->refresh_menu_callback = [this] { refresh_tray_menu(); };
+    upload_scheduler_->show_update_dialog_callback = [this] { download_and_install_update(); };
+    upload_scheduler_->store_pending_update = [this](const PendingUpdate& update) {
         set_pending_update(update);
     };
-    file_watcher_->on_timing_changed = [this](const TimingInfo& timing) {
+    upload_scheduler_->on_timing_changed = [this](const TimingInfo& timing) {
         on_timing_changed(timing);
     };
 
@@ -116,7 +116,7 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     const auto [reachable, valid] = validate_auth_startup();
     server_reachable_ = reachable;
     auth_valid_ = valid;
-    file_watcher_->auth_app = auth_app_;
+    upload_scheduler_->auth_app = auth_app_;
 
     // Terminal modes ask for no tray at all; a tray run whose tray cannot be shown was told so
     // at process start and ends in run().
@@ -127,8 +127,8 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
             log::error("Tray manager factory unavailable: {}", e.what());
         }
     }
-    if (options_.start_watcher)
-        file_watcher_->start_watching();
+    if (options_.start_scheduler)
+        upload_scheduler_->start();
 }
 
 VorselQuibexApp::~VorselQuibexApp() {
@@ -136,8 +136,8 @@ VorselQuibexApp::~VorselQuibexApp() {
     cancel_event_.set();
     cancel_reminder();
     wake_.notify_all();
-    if (file_watcher_)
-        file_watcher_->stop_watching();
+    if (upload_scheduler_)
+        upload_scheduler_->stop();
     // The threads below reach into this object; a process that must not wait for them ends
     // with exit_now instead of destroying the application.
     wait_for_background_work(std::chrono::seconds(30));
@@ -213,7 +213,7 @@ std::pair<bool, bool> VorselQuibexApp::validate_auth_startup() {
 }
 
 void VorselQuibexApp::print_startup_summary() {
-    const WatcherStatus status = file_watcher_->get_status();
+    const WatcherStatus status = upload_scheduler_->get_status();
     console_ << "Vorsel Quibex Starting...\n"
              << "Upload folder: "
              << (status.directories.empty() ? "None" : status.directories.front()) << "\n"
@@ -319,13 +319,13 @@ int VorselQuibexApp::run() {
 int VorselQuibexApp::run_headless() {
     // Without a tray there is no sign-in window whose end triggers a reload: a sign-in made
     // from another terminal is picked up by reloading before each cycle while signed out.
-    file_watcher_->before_auth_check = [config = config_manager_] {
+    upload_scheduler_->before_auth_check = [config = config_manager_] {
         if (config->get("AUTH", "oauth_token", "").empty())
             config->load_config();
     };
     print_startup_summary();
     report_connection();
-    const auto dirs = file_watcher_->upload_directories();
+    const auto dirs = upload_scheduler_->upload_directories();
     if (auth_valid_) {
         show_startup_greeting();
     } else if (const ValidationOutcome outcome = auth_app_->last_validation();
@@ -365,7 +365,7 @@ int VorselQuibexApp::run_headless() {
     sign_out_on_exit();
     running_ = false;
     cancel_event_.set();
-    file_watcher_->stop_watching();
+    upload_scheduler_->stop();
     console_ << "App stopped" << std::endl;
     return 0;
 }
@@ -405,7 +405,7 @@ int VorselQuibexApp::upload_now_once() {
     try {
         // The cycle itself, not manual_upload: a cycle that could not run (no staging area)
         // involved no file and must not be reported as one that failed.
-        std::tie(success, failed) = file_watcher_->run_upload_cycle(
+        std::tie(success, failed) = upload_scheduler_->run_upload_cycle(
             true,
             [this](const std::string& message, int current, int total) {
                 console_ << message << " (" << current << "/" << total << ")" << std::endl;
@@ -421,7 +421,7 @@ int VorselQuibexApp::upload_now_once() {
         log::error("Error in manual upload: {}", e.what());
         return 2;
     }
-    file_watcher_->reset_schedule_timer();
+    upload_scheduler_->reset_schedule_timer();
     console_ << "Auto-upload timer reset (manual upload performed)" << std::endl;
     const int total = success + failed;
     console_ << "Upload results - Success: " << success << ", Failed: " << failed

@@ -27,7 +27,7 @@ namespace quibex {
 
 class AuthApp;
 class BaseUpdateClient;
-class FileWatcher;
+class UploadScheduler;
 class ServiceClient;
 class SessionManager;
 class UploadManager;
@@ -37,8 +37,8 @@ struct AppOptions {
     // The base configuration file (--config).
     std::optional<std::filesystem::path> config_file;
     std::ostream* console = &std::cout;
-    // Tray and headless runs start the watcher; a one-shot upload does not.
-    bool start_watcher = true;
+    // Tray and headless runs start the scheduler; a one-shot upload does not.
+    bool start_scheduler = true;
     // A tray run creates its tray from this; terminal modes leave it empty and ask for none.
     std::function<std::unique_ptr<TrayManager>()> create_tray;
     // What the start-up check found missing for a tray (empty: usable).
@@ -130,7 +130,7 @@ class VorselQuibexApp {
     ConfigStore& config() { return *config_manager_; }
     std::shared_ptr<ConfigStore> config_store() const { return config_manager_; }
     std::shared_ptr<BaseUpdateClient> update_client() const { return update_client_; }
-    FileWatcher& file_watcher() { return *file_watcher_; }
+    UploadScheduler& upload_scheduler() { return *upload_scheduler_; }
     TrayManager* tray() { return tray_manager_.get(); }
     std::string translate(const std::string& key, const std::string& default_text = "") const;
     std::optional<PendingUpdate> pending_update() const;
@@ -196,7 +196,7 @@ class VorselQuibexApp {
     std::shared_ptr<BaseUpdateClient> update_client_;
     mutable std::mutex pending_mutex_;
     std::optional<PendingUpdate> pending_update_;
-    std::shared_ptr<FileWatcher> file_watcher_;
+    std::shared_ptr<UploadScheduler> upload_scheduler_;
     std::shared_ptr<AuthApp> auth_app_;
     std::atomic<bool> server_reachable_{false};
     std::atomic<bool> auth_valid_{false};

@@ -1,4 +1,4 @@
-// The failed-upload queue of FileWatcher: requeue with retry markers, quarantine, orphan
+// The failed-upload queue of UploadScheduler: requeue with retry markers, quarantine, orphan
 // recovery and sending quarantined files back.
 #include <fstream>
 #include <regex>
@@ -12,12 +12,12 @@
 #include "config/config_store.h"
 #include "logging/log.h"
 #include "pipeline/file_processor.h"
-#include "pipeline/file_watcher.h"
 #include "pipeline/name_fit.h"
 #include "pipeline/recorded_folder.h"
 #include "pipeline/retry_marker.h"
 #include "pipeline/staging_record.h"
 #include "pipeline/tree_folders.h"
+#include "pipeline/upload_scheduler.h"
 #include "platform/file_lock.h"
 #include "platform/file_moves.h"
 #include "platform/file_times.h"
@@ -84,7 +84,7 @@ std::string quarantine_base(const std::string& cleaned) {
 
 }  // namespace
 
-fs::path FileWatcher::requeue_base_path() const {
+fs::path UploadScheduler::requeue_base_path() const {
     const std::string configured = trim(config_->get("DIRECTORIES", "base_dir", ""));
     if (!configured.empty())
         return utf8_path(configured);
@@ -96,7 +96,8 @@ fs::path FileWatcher::requeue_base_path() const {
     }
 }
 
-fs::path FileWatcher::fallback_source_dir(const fs::path& base, const std::string& category) const {
+fs::path UploadScheduler::fallback_source_dir(const fs::path& base,
+                                              const std::string& category) const {
     std::error_code ec;
     if (iequals(category, "tovorsel"))
         return base / "Upload Folders" / "ToVorsel";
@@ -108,8 +109,8 @@ fs::path FileWatcher::fallback_source_dir(const fs::path& base, const std::strin
     return base / "Upload Folders" / "ToVorsel";
 }
 
-void FileWatcher::requeue_failed(const std::vector<FailureRecord>& failed_info) {
-    // A cancelled upload (the user's cancel, or the watcher stopping) says nothing about the
+void UploadScheduler::requeue_failed(const std::vector<FailureRecord>& failed_info) {
+    // A cancelled upload (the user's cancel, or the scheduler stopping) says nothing about the
     // file: it goes back without spending an attempt.
     std::vector<FailureRecord> cancelled;
     std::vector<FailureRecord> refused;
@@ -121,8 +122,8 @@ void FileWatcher::requeue_failed(const std::vector<FailureRecord>& failed_info) 
         requeue_locked(cancelled, true);
 }
 
-std::vector<fs::path> FileWatcher::requeue_locked(const std::vector<FailureRecord>& failed_info,
-                                                  bool interrupted) {
+std::vector<fs::path> UploadScheduler::requeue_locked(const std::vector<FailureRecord>& failed_info,
+                                                      bool interrupted) {
     std::vector<fs::path> returned;
     const fs::path base = requeue_base_path();
     const fs::path failed_root = base / "System" / "Failed";
@@ -263,7 +264,7 @@ std::vector<fs::path> FileWatcher::requeue_locked(const std::vector<FailureRecor
     return returned;
 }
 
-void FileWatcher::sweep_atomic_write_leftovers() {
+void UploadScheduler::sweep_atomic_write_leftovers() {
     // A killed process leaves the temporary file of a record or of the metrics beside the real
     // one. Only our own folders are searched and only names of that exact shape are removed;
     // no document ever lies there under a hidden name, since hidden files are never taken.
@@ -297,7 +298,7 @@ void FileWatcher::sweep_atomic_write_leftovers() {
     }
 }
 
-void FileWatcher::recover_orphaned_temp_files() {
+void UploadScheduler::recover_orphaned_temp_files() {
     try {
         std::lock_guard lock(cycle_lock_);
         // Only one process stages from these folders (the single-instance guard), so at start
@@ -413,7 +414,7 @@ void FileWatcher::recover_orphaned_temp_files() {
     }
 }
 
-int FileWatcher::retry_failed_uploads() {
+int UploadScheduler::retry_failed_uploads() {
     try {
         const fs::path base = utf8_path(config_->get_base_path());
         const fs::path failed_root = base / "System" / "Failed";
@@ -540,7 +541,7 @@ int FileWatcher::retry_failed_uploads() {
     }
 }
 
-int FileWatcher::get_failed_files_count() {
+int UploadScheduler::get_failed_files_count() {
     try {
         const fs::path failed_root = utf8_path(config_->get_base_path()) / "System" / "Failed";
         std::error_code ec;

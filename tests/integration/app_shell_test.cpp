@@ -10,12 +10,12 @@
 
 #include "app/vorsel_quibex_app.h"
 #include "devserver.h"
+#include "fakes/fake_platform_manager.h"
+#include "fakes/fake_process_control.h"
+#include "fakes/fake_timer_service.h"
+#include "fakes/fake_token_store.h"
+#include "fakes/fake_tray_manager.h"
 #include "log_capture.h"
-#include "platform/fake/fake_platform_manager.h"
-#include "platform/fake/fake_process_control.h"
-#include "platform/fake/fake_timer_service.h"
-#include "platform/fake/fake_token_store.h"
-#include "platform/fake/fake_tray_manager.h"
 #include "test_config.h"
 #include "update/base_update_client.h"
 
@@ -125,7 +125,7 @@ class AppShellTest : public ::testing::Test {
             tokens->save(server.create_token());
         AppOptions options;
         options.console = &console;
-        options.start_watcher = false;
+        options.start_scheduler = false;
         options.platform_manager = platform;
         options.config_options = test::isolated_config_options(cfg, platform, tokens);
         options.config_options->locale_search =
@@ -441,7 +441,7 @@ TEST_F(AppShellTest, TogglesReportAndRebuildTheMenu) {
     EXPECT_TRUE(platform->is_autostart_enabled());
     EXPECT_TRUE(tray->find({"Settings", "Don't Start at Sign-In"}));
     ASSERT_TRUE(tray->click({"Settings", "Disable Auto Upload"}));
-    EXPECT_FALSE(app->file_watcher().schedule_enabled());
+    EXPECT_FALSE(app->upload_scheduler().schedule_enabled());
     EXPECT_TRUE(tray->find({"Settings", "Enable Auto Upload"}));
     EXPECT_EQ(notifier.notices().back().message, "Automatic uploads are off.");
 }

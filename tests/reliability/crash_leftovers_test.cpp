@@ -4,8 +4,8 @@
 // attempt (the interruption was no failure of the file).
 #include <gtest/gtest.h>
 
-#include "pipeline/file_watcher.h"
 #include "pipeline/upload_manager.h"
+#include "pipeline/upload_scheduler.h"
 #include "test_config.h"
 
 namespace quibex {
@@ -36,11 +36,11 @@ TEST(CrashLeftovers, OrphanRecoveryTidiesTheStagingArea) {
 
     fs::create_directories(source);
     std::ostringstream console;
-    FileWatcher watcher(
+    UploadScheduler scheduler(
         config.store,
         std::make_shared<UploadManager>(config.store, make_service_client(config.store)), nullptr,
         console);
-    watcher.recover_orphaned_temp_files();
+    scheduler.recover_orphaned_temp_files();
 
     std::vector<std::string> left;
     for (auto it = fs::recursive_directory_iterator(root / "System" / "temp"); it != fs::end(it);

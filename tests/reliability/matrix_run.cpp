@@ -8,7 +8,7 @@
 
 #include "auth/auth_app.h"
 #include "common/sha256.h"
-#include "platform/fake/fake_token_store.h"
+#include "fakes/fake_token_store.h"
 #include "platform/linux/linux_platform_manager.h"
 #include "test_config.h"
 
@@ -60,12 +60,12 @@ void MatrixRun::start_pipeline() {
     manager = std::make_shared<UploadManager>(
         config, make_service_client(config),
         [this](std::chrono::milliseconds d) { waits.push_back(d); });
-    watcher = std::make_unique<FileWatcher>(config, manager, nullptr, console);
-    watcher->auth_app = std::make_shared<AuthApp>(config, make_service_client(config));
+    scheduler = std::make_unique<UploadScheduler>(config, manager, nullptr, console);
+    scheduler->auth_app = std::make_shared<AuthApp>(config, make_service_client(config));
 }
 
 void MatrixRun::cycle(std::optional<int> read_timeout) {
-    EXPECT_NO_THROW(watcher->run_upload_cycle(false, {}, read_timeout));
+    EXPECT_NO_THROW(scheduler->run_upload_cycle(false, {}, read_timeout));
 }
 
 json MatrixRun::requests() {

@@ -12,8 +12,8 @@
 #include "config/config_store.h"
 #include "devserver.h"
 #include "file_census.h"
-#include "pipeline/file_watcher.h"
 #include "pipeline/upload_manager.h"
+#include "pipeline/upload_scheduler.h"
 #include "temp_dir.h"
 
 namespace quibex::test {
@@ -78,7 +78,7 @@ class MatrixRun {
     std::vector<std::chrono::milliseconds> waits;
     std::ostringstream console;
     std::shared_ptr<UploadManager> manager;
-    std::unique_ptr<FileWatcher> watcher;
+    std::unique_ptr<UploadScheduler> scheduler;
     // Mounts and other things that must go before the temp folder does.
     std::vector<std::shared_ptr<void>> resources;
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "config/config_store.h"
-#include "platform/fake/fake_platform_manager.h"
-#include "platform/fake/fake_token_store.h"
+#include "fakes/fake_platform_manager.h"
+#include "fakes/fake_token_store.h"
 #include "service/service_client.h"
 #include "temp_dir.h"
 

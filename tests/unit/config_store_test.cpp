@@ -7,9 +7,9 @@
 #include "common/time_format.h"
 #include "config/checked_setting.h"
 #include "config/config_store.h"
+#include "fakes/fake_platform_manager.h"
+#include "fakes/fake_token_store.h"
 #include "log_capture.h"
-#include "platform/fake/fake_platform_manager.h"
-#include "platform/fake/fake_token_store.h"
 #include "temp_dir.h"
 #include "test_config.h"
 

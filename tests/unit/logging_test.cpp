@@ -3,10 +3,10 @@
 #include <regex>
 
 #include "config/config_store.h"
+#include "fakes/fake_platform_manager.h"
+#include "fakes/fake_token_store.h"
 #include "logging/init_logging.h"
 #include "logging/log.h"
-#include "platform/fake/fake_platform_manager.h"
-#include "platform/fake/fake_token_store.h"
 #include "temp_dir.h"
 
 namespace quibex {

@@ -11,9 +11,9 @@
 
 #include "notifications/notification_service.h"
 #include "pipeline/file_processor.h"
-#include "pipeline/file_watcher.h"
 #include "pipeline/staging_record.h"
 #include "pipeline/upload_manager.h"
+#include "pipeline/upload_scheduler.h"
 #include "temp_dir.h"
 #include "test_config.h"
 
@@ -44,7 +44,7 @@ struct Env {
     std::ostringstream console;
     std::ostringstream sink;
     BaseNotificationService quiet{sink};
-    std::unique_ptr<FileWatcher> watcher;
+    std::unique_ptr<UploadScheduler> scheduler;
     std::shared_ptr<FileProcessor> processor;  // on the fixed clock
 
     fs::path root() const { return tmp / "root"; }
@@ -119,7 +119,7 @@ void requeue(Env& env, const std::string& category, const std::string& reason) {
     std::vector<FailureRecord> failures;
     for (const auto& file : env.staged(category))
         failures.push_back({file, reason});
-    env.watcher->requeue_failed(failures);
+    env.scheduler->requeue_failed(failures);
 }
 
 const std::string kSubmitted = "the user's own metadata.json";
@@ -143,8 +143,8 @@ const Row kRows[] = {
          [](Env& env) {
              requeue(env, "ToVorsel", "HTTP 500");
              ASSERT_EQ(count_records(env.root() / "System" / "Failed"), 1);
-             EXPECT_EQ(env.watcher->get_failed_files_count(), 1);
-             EXPECT_EQ(env.watcher->retry_failed_uploads(), 1);
+             EXPECT_EQ(env.scheduler->get_failed_files_count(), 1);
+             EXPECT_EQ(env.scheduler->retry_failed_uploads(), 1);
          },
      .present = {{"@/Upload Folders/ToVorsel/retry3__metadata.json", kSubmitted}}},
     {.name = "DocumentNamedLikeTheRecordBackedUp",
@@ -159,7 +159,7 @@ const Row kRows[] = {
     // A user's "x.metadata" in the staging area is a document, not a leftover record.
     {.name = "UserMetadataFileInTheStagingAreaGoesBack",
      .plants = {{"@/System/temp/ToVorsel/notes.metadata", "my notes"}},
-     .act = [](Env& env) { env.watcher->recover_orphaned_temp_files(); },
+     .act = [](Env& env) { env.scheduler->recover_orphaned_temp_files(); },
      .present = {{"@/Upload Folders/ToVorsel/notes.metadata", "my notes"}},
      .absent = {"@/System/temp/ToVorsel/notes.metadata"}},
     // What a killed process wrote goes; a hidden file of another shape stays.
@@ -172,7 +172,7 @@ const Row kRows[] = {
                  false},
                 {"@/System/.metrics.json.tmp-7", "{", false},
                 {"@/System/temp/ToVorsel/.keep.tmp-draft", "a user's hidden file"}},
-     .act = [](Env& env) { env.watcher->recover_orphaned_temp_files(); },
+     .act = [](Env& env) { env.scheduler->recover_orphaned_temp_files(); },
      .present = {{"@/System/temp/ToVorsel/.keep.tmp-draft", "a user's hidden file"}},
      .absent = {"@/System/temp/ToVorsel/x.pdf.metadata",
                 "@/System/temp/ToVorsel/.x.pdf.metadata.tmp-123456",
@@ -237,7 +237,7 @@ const Row kRows[] = {
                  env.at("@/System/Failed/2099-01-01/Scans/a_10-00-00_000000/metadata.json"),
                  R"({"filename": "a.pdf", "original_path": )" +
                      nlohmann::json(env.at("~/elsewhere/a.pdf").string()).dump() + "}");
-             EXPECT_EQ(env.watcher->retry_failed_uploads(), 1);
+             EXPECT_EQ(env.scheduler->retry_failed_uploads(), 1);
          },
      .present = {{"@/Upload Folders/Scans/retry3__a.pdf", "a"}},
      .absent = {"~/elsewhere/retry3__a.pdf"}},
@@ -287,7 +287,7 @@ TEST_P(PlantedFiles, EveryDocumentSurvivesAndRecordsSteerNothing) {
         if (plant.document)
             documents.insert(plant.content);
     }
-    env.watcher = std::make_unique<FileWatcher>(
+    env.scheduler = std::make_unique<UploadScheduler>(
         env.config.store,
         std::make_shared<UploadManager>(env.config.store, make_service_client(env.config.store)),
         env.clock, env.console);

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "config/config_store.h"
+#include "fakes/fake_platform_manager.h"
+#include "fakes/fake_token_store.h"
 #include "logging/log.h"
-#include "platform/fake/fake_platform_manager.h"
-#include "platform/fake/fake_token_store.h"
 #include "temp_dir.h"
 #include "test_config.h"
 #include "update/installer_verifier.h"

@@ -16,7 +16,7 @@ int g_pipe_write = -1;
 std::mutex g_callback_mutex;
 std::function<void(int)> g_callback;
 
-// Only async-signal-safe calls here: the handler hands the number to the watcher thread.
+// Only async-signal-safe calls here: the handler hands the number to the scheduler thread.
 extern "C" void forward_signal(int signal_number) {
     const int saved_errno = errno;
     const auto byte = static_cast<unsigned char>(signal_number);
@@ -24,7 +24,7 @@ extern "C" void forward_signal(int signal_number) {
     errno = saved_errno;
 }
 
-void watcher_loop(int read_fd) {
+void scheduler_loop(int read_fd) {
     for (;;) {
         unsigned char byte = 0;
         const ssize_t got = ::read(read_fd, &byte, 1);
@@ -57,7 +57,7 @@ void watch_termination_signals(std::function<void(int)> on_signal) {
         g_pipe_write = fds[1];
         // A blocked writer would hang the handler; a full pipe only drops repeated signals.
         ::fcntl(g_pipe_write, F_SETFL, O_NONBLOCK);
-        std::thread(watcher_loop, fds[0]).detach();
+        std::thread(scheduler_loop, fds[0]).detach();
         struct sigaction action {};
         action.sa_handler = forward_signal;
         sigemptyset(&action.sa_mask);

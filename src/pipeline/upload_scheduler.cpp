@@ -1,4 +1,4 @@
-#include "pipeline/file_watcher.h"
+#include "pipeline/upload_scheduler.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,9 +22,9 @@ namespace quibex {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-FileWatcher::FileWatcher(std::shared_ptr<ConfigStore> config,
-                         std::shared_ptr<UploadManager> upload_manager,
-                         std::shared_ptr<Clock> clock, std::ostream& console)
+UploadScheduler::UploadScheduler(std::shared_ptr<ConfigStore> config,
+                                 std::shared_ptr<UploadManager> upload_manager,
+                                 std::shared_ptr<Clock> clock, std::ostream& console)
     : config_(std::move(config)),
       upload_manager_(std::move(upload_manager)),
       clock_(clock ? std::move(clock) : system_clock()),
@@ -44,8 +44,8 @@ FileWatcher::FileWatcher(std::shared_ptr<ConfigStore> config,
                                                  config_->get("DIRECTORIES", "source_dirs", ""));
 }
 
-FileWatcher::~FileWatcher() {
-    stop_watching();
+UploadScheduler::~UploadScheduler() {
+    stop();
     bool done = false;
     {
         std::unique_lock lock(threads_mutex_);
@@ -62,7 +62,7 @@ FileWatcher::~FileWatcher() {
     }
 }
 
-std::thread FileWatcher::start_thread(std::function<void()> body) {
+std::thread UploadScheduler::start_thread(std::function<void()> body) {
     {
         std::lock_guard lock(threads_mutex_);
         ++busy_threads_;
@@ -79,12 +79,12 @@ std::thread FileWatcher::start_thread(std::function<void()> body) {
     });
 }
 
-void FileWatcher::wake_scheduler() {
+void UploadScheduler::wake_scheduler() {
     std::lock_guard lock(wake_mutex_);
     wake_.notify_all();
 }
 
-void FileWatcher::register_jobs() {
+void UploadScheduler::register_jobs() {
     if (schedule_enabled_) {
         scheduler_.add_job("upload", std::chrono::minutes(interval_minutes_),
                            [this] { scheduled_upload(); });
@@ -92,16 +92,16 @@ void FileWatcher::register_jobs() {
     scheduler_.add_job("update-check", std::chrono::hours(24), [this] { run_update_check(); });
 }
 
-void FileWatcher::set_times(std::optional<std::chrono::system_clock::time_point> last,
-                            std::optional<std::chrono::system_clock::time_point> next,
-                            bool change_last) {
+void UploadScheduler::set_times(std::optional<std::chrono::system_clock::time_point> last,
+                                std::optional<std::chrono::system_clock::time_point> next,
+                                bool change_last) {
     std::lock_guard lock(times_mutex_);
     if (change_last)
         last_upload_time_ = last;
     next_upload_time_ = next;
 }
 
-void FileWatcher::schedule_next_upload() {
+void UploadScheduler::schedule_next_upload() {
     // A full interval from now while the timer is on; no next time while it is off.
     set_times(std::nullopt,
               schedule_enabled_
@@ -110,7 +110,7 @@ void FileWatcher::schedule_next_upload() {
               false);
 }
 
-void FileWatcher::notify_timing() {
+void UploadScheduler::notify_timing() {
     if (!on_timing_changed)
         return;
     try {
@@ -120,7 +120,7 @@ void FileWatcher::notify_timing() {
     }
 }
 
-TimingInfo FileWatcher::get_timing_info() const {
+TimingInfo UploadScheduler::get_timing_info() const {
     std::lock_guard lock(times_mutex_);
     TimingInfo info;
     if (last_upload_time_)
@@ -131,7 +131,7 @@ TimingInfo FileWatcher::get_timing_info() const {
     return info;
 }
 
-WatcherStatus FileWatcher::get_status() {
+WatcherStatus UploadScheduler::get_status() {
     WatcherStatus status;
     status.running = running_;
     status.interval_minutes = interval_minutes_;
@@ -146,9 +146,9 @@ WatcherStatus FileWatcher::get_status() {
     return status;
 }
 
-void FileWatcher::start_watching() {
+void UploadScheduler::start() {
     if (running_) {
-        log::warning("File watcher already running");
+        log::warning("File scheduler already running");
         return;
     }
     running_ = true;
@@ -170,10 +170,10 @@ void FileWatcher::start_watching() {
     scheduler_thread_ = start_thread([this] { scheduler_loop(); });
     schedule_next_upload();
     notify_timing();
-    log::info("File watcher started");
+    log::info("File scheduler started");
 }
 
-void FileWatcher::scheduler_loop() {
+void UploadScheduler::scheduler_loop() {
     while (running_) {
         scheduler_.run_pending();
         // Sleep until the next job falls due (at most a minute, so a changed wall clock is
@@ -189,16 +189,16 @@ void FileWatcher::scheduler_loop() {
     }
 }
 
-void FileWatcher::stop_watching() {
+void UploadScheduler::stop() {
     const bool was_running = running_.exchange(false);
     stop_event_.set();
     scheduler_.clear();
     wake_scheduler();
     if (was_running)
-        log::info("File watcher stopped");
+        log::info("File scheduler stopped");
 }
 
-void FileWatcher::reset_schedule_timer() {
+void UploadScheduler::reset_schedule_timer() {
     try {
         scheduler_.clear();
         register_jobs();
@@ -211,7 +211,7 @@ void FileWatcher::reset_schedule_timer() {
     }
 }
 
-void FileWatcher::set_schedule_enabled(bool enabled) {
+void UploadScheduler::set_schedule_enabled(bool enabled) {
     schedule_enabled_ = enabled;
     try {
         config_->set("SETTINGS", "schedule_enabled", enabled ? "True" : "False");
@@ -240,7 +240,7 @@ void FileWatcher::set_schedule_enabled(bool enabled) {
     }
 }
 
-void FileWatcher::scheduled_upload() {
+void UploadScheduler::scheduled_upload() {
     try {
         {
             std::lock_guard lock(times_mutex_);
@@ -254,9 +254,9 @@ void FileWatcher::scheduled_upload() {
     }
 }
 
-std::pair<int, int> FileWatcher::manual_upload(const ProgressCallback& callback,
-                                               std::optional<int> timeout_override,
-                                               const CancelEvent* cancel_event) {
+std::pair<int, int> UploadScheduler::manual_upload(const ProgressCallback& callback,
+                                                   std::optional<int> timeout_override,
+                                                   const CancelEvent* cancel_event) {
     try {
         auto result = run_upload_cycle(true, callback, timeout_override, cancel_event);
         const auto now = clock_->now();
@@ -268,10 +268,10 @@ std::pair<int, int> FileWatcher::manual_upload(const ProgressCallback& callback,
     }
 }
 
-std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
-                                                  const ProgressCallback& external_callback,
-                                                  std::optional<int> timeout_override,
-                                                  const CancelEvent* cancel_event) {
+std::pair<int, int> UploadScheduler::run_upload_cycle(bool manual,
+                                                      const ProgressCallback& external_callback,
+                                                      std::optional<int> timeout_override,
+                                                      const CancelEvent* cancel_event) {
     recover_orphaned_temp_files();
     if (!auth_app) {
         log::warning("Auth app not available for pre-upload check");
@@ -322,14 +322,14 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
     }
     // Whatever happens below, these files stop being this cycle's own when it ends.
     struct Release {
-        FileWatcher& watcher;
+        UploadScheduler& scheduler;
         const std::vector<fs::path>& files;
         ~Release() {
-            std::lock_guard lock(watcher.in_flight_mutex_);
+            std::lock_guard lock(scheduler.in_flight_mutex_);
             for (const auto& f : files) {
-                auto it = watcher.in_flight_.find(f);
-                if (it != watcher.in_flight_.end())
-                    watcher.in_flight_.erase(it);
+                auto it = scheduler.in_flight_.find(f);
+                if (it != scheduler.in_flight_.end())
+                    scheduler.in_flight_.erase(it);
             }
         }
     } release{*this, staged};
@@ -409,7 +409,7 @@ std::pair<int, int> FileWatcher::run_upload_cycle(bool manual,
     return {documents, failed};
 }
 
-void FileWatcher::run_update_check() {
+void UploadScheduler::run_update_check() {
     if (!update_client) {
         log::debug("Update client not available, skipping check");
         return;

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_platform_manager.h"
+#include "fakes/fake_platform_manager.h"
 
 #include <stdexcept>
 

@@ -8,8 +8,8 @@
 #include "common/time_format.h"
 #include "config/config_store.h"
 #include "pipeline/file_processor.h"
-#include "pipeline/file_watcher.h"
 #include "pipeline/retry_marker.h"
+#include "pipeline/upload_scheduler.h"
 #include "pipeline_fixture.h"
 
 namespace quibex {
@@ -18,17 +18,17 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class FileWatcherTest : public ::testing::Test, protected test::PipelineFixture {
+class UploadSchedulerTest : public ::testing::Test, protected test::PipelineFixture {
   protected:
-    void SetUp() override { make_watcher(); }
-    // A manager and watcher made now: the processor they share reads its settings when made.
-    void make_watcher() {
-        watcher.reset();
+    void SetUp() override { make_scheduler(); }
+    // A manager and scheduler made now: the processor they share reads its settings when made.
+    void make_scheduler() {
+        scheduler.reset();
         manager = std::make_shared<UploadManager>(
             config.store, make_service_client(config.store),
             [this](std::chrono::milliseconds d) { waits.push_back(d); });
-        watcher = std::make_unique<FileWatcher>(config.store, manager, nullptr, console);
-        watcher->auth_app =
+        scheduler = std::make_unique<UploadScheduler>(config.store, manager, nullptr, console);
+        scheduler->auth_app =
             std::make_shared<AuthApp>(config.store, make_service_client(config.store));
     }
     fs::path drop(const fs::path& path, const std::string& content, int age = 120) {
@@ -73,12 +73,12 @@ class FileWatcherTest : public ::testing::Test, protected test::PipelineFixture 
                 .dump());
     }
     std::ostringstream console;
-    std::unique_ptr<FileWatcher> watcher;
+    std::unique_ptr<UploadScheduler> scheduler;
 };
 
-TEST_F(FileWatcherTest, DroppedFilesReachTheServiceAndTheBackupTree) {
+TEST_F(UploadSchedulerTest, DroppedFilesReachTheServiceAndTheBackupTree) {
     config.store->set("SETTINGS", "allowed_extensions", "pdf,txt,dx_");
-    make_watcher();
+    make_scheduler();
     std::map<std::string, std::string> digests;
     for (const auto& [folder, name] :
          std::vector<std::pair<std::string, std::string>>{{"ToVorsel", "a.pdf"},
@@ -92,7 +92,7 @@ TEST_F(FileWatcherTest, DroppedFilesReachTheServiceAndTheBackupTree) {
     }
     server.reject("b.txt.dx_", "Checksum mismatch");
 
-    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(4, 1))
+    EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(4, 1))
         << "documents only; the failed companion counts";
 
     std::map<std::string, std::string> received;
@@ -130,36 +130,36 @@ TEST_F(FileWatcherTest, DroppedFilesReachTheServiceAndTheBackupTree) {
     EXPECT_TRUE(left.empty()) << "nothing is left behind in the staging area:\n" << left;
 
     // Its partner is delivered now: the returned companion is dangling and is set aside.
-    EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 0));
+    EXPECT_EQ(scheduler->manual_upload(), std::make_pair(0, 0));
     EXPECT_TRUE(fs::exists(root() / "Unsupported Files"));
 }
 
-TEST_F(FileWatcherTest, AFileThatKeepsFailingIsQuarantinedAfterThreeReturns) {
+TEST_F(UploadSchedulerTest, AFileThatKeepsFailingIsQuarantinedAfterThreeReturns) {
     server.reject("*report*", "Rejected by policy");
     drop(uploads() / "report.pdf", "report");
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+        EXPECT_EQ(scheduler->manual_upload(), std::make_pair(0, 1));
         EXPECT_TRUE(fs::exists(uploads() / ("retry" + std::to_string(attempt) + "__report.pdf")))
             << attempt;
     }
-    EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+    EXPECT_EQ(scheduler->manual_upload(), std::make_pair(0, 1));
     const auto record = failed_record("report.pdf");
     ASSERT_FALSE(record.is_null());
     EXPECT_EQ(record["retry_count"], 3);
     EXPECT_EQ(record["reason"], "Rejected by policy");
     EXPECT_EQ(record["original_path"], (uploads() / "report.pdf").string());
-    EXPECT_EQ(watcher->get_failed_files_count(), 1);
+    EXPECT_EQ(scheduler->get_failed_files_count(), 1);
 
     // Sent back for one more attempt, it is quarantined again at its next failure.
-    EXPECT_EQ(watcher->retry_failed_uploads(), 1);
+    EXPECT_EQ(scheduler->retry_failed_uploads(), 1);
     EXPECT_TRUE(fs::exists(uploads() / "retry3__report.pdf"));
-    EXPECT_EQ(watcher->get_failed_files_count(), 0);
+    EXPECT_EQ(scheduler->get_failed_files_count(), 0);
     EXPECT_TRUE(fs::is_empty(root() / "System" / "Failed"));
-    watcher->manual_upload();
-    EXPECT_EQ(watcher->get_failed_files_count(), 1);
+    scheduler->manual_upload();
+    EXPECT_EQ(scheduler->get_failed_files_count(), 1);
 }
 
-TEST_F(FileWatcherTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
+TEST_F(UploadSchedulerTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
     // Names as long as a file system takes: the staging record, its temporary file, the retry
     // names and the per-file folders derived from them must all still fit.
     const std::string delivered = std::string(250, 'd') + ".pdf";
@@ -170,7 +170,7 @@ TEST_F(FileWatcherTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
     drop(uploads() / unsupported, "no extension");
     server.reject("r*", "Rejected by policy");
 
-    EXPECT_EQ(watcher->manual_upload(), std::make_pair(1, 1));
+    EXPECT_EQ(scheduler->manual_upload(), std::make_pair(1, 1));
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0]["file_name"], delivered);
     auto where = files_by_digest();
@@ -189,32 +189,32 @@ TEST_F(FileWatcherTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
         EXPECT_TRUE(name.ends_with(".pdf")) << name;
         EXPECT_LE(name.size(), 255u);
         if (attempt < 3) {
-            EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+            EXPECT_EQ(scheduler->manual_upload(), std::make_pair(0, 1));
         }
     }
-    watcher->manual_upload();
-    EXPECT_EQ(watcher->get_failed_files_count(), 1);
+    scheduler->manual_upload();
+    EXPECT_EQ(scheduler->get_failed_files_count(), 1);
     where = files_by_digest();
     EXPECT_TRUE(in("refused", root() / "System" / "Failed"));
-    EXPECT_EQ(watcher->retry_failed_uploads(), 1) << "sent back under a name that fits";
+    EXPECT_EQ(scheduler->retry_failed_uploads(), 1) << "sent back under a name that fits";
 }
 
-TEST_F(FileWatcherTest, AFileThatCannotBeStagedCountsAsFailedAndIsNamed) {
+TEST_F(UploadSchedulerTest, AFileThatCannotBeStagedCountsAsFailedAndIsNamed) {
     const fs::path file = drop(uploads() / "sub" / "a.pdf", "a");
     // A file where its staging folder would go: staging cannot take it.
     test::write_file(temp() / "ToVorsel" / "sub", "in the way");
-    EXPECT_EQ(watcher->manual_upload(), std::make_pair(0, 1));
+    EXPECT_EQ(scheduler->manual_upload(), std::make_pair(0, 1));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_NE(console.str().find("Could not take " + file.string() + ": "), std::string::npos)
         << console.str();
 }
 
-TEST_F(FileWatcherTest, NamesTheServiceRefusesAreSetAsideAndSinkNoBatch) {
+TEST_F(UploadSchedulerTest, NamesTheServiceRefusesAreSetAsideAndSinkNoBatch) {
     drop(uploads() / "ok.pdf", "ok");
     drop(uploads() / "back\\slash.pdf", "backslash");
     drop(uploads() / "tab\tname.pdf", "tab");
     drop(uploads() / "latin1-\xe9.pdf", "not UTF-8");
-    EXPECT_EQ(watcher->manual_upload(), std::make_pair(1, 0));
+    EXPECT_EQ(scheduler->manual_upload(), std::make_pair(1, 0));
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0]["file_name"], "ok.pdf");
     int set_aside = 0;
@@ -228,7 +228,7 @@ TEST_F(FileWatcherTest, NamesTheServiceRefusesAreSetAsideAndSinkNoBatch) {
     EXPECT_EQ(set_aside, 3);
 }
 
-TEST_F(FileWatcherTest, RequeueQuarantineRules) {
+TEST_F(UploadSchedulerTest, RequeueQuarantineRules) {
     struct Case {
         std::string name;
         std::string reason;
@@ -257,7 +257,7 @@ TEST_F(FileWatcherTest, RequeueQuarantineRules) {
                               {"staged_at", "2099-01-01 00:00:00.000000"}}
                              .dump());
         c.before();
-        watcher->requeue_failed({{staged[0], c.reason}});
+        scheduler->requeue_failed({{staged[0], c.reason}});
         EXPECT_FALSE(fs::exists(staged[0])) << c.name;
         EXPECT_FALSE(fs::exists(staged[0].string() + ".metadata")) << c.name;
         if (!c.expected_in_source.empty()) {
@@ -274,7 +274,7 @@ TEST_F(FileWatcherTest, RequeueQuarantineRules) {
     drop(uploads() / "retry1__f.pdf", "older attempt");
     const fs::path f = temp() / "ToVorsel" / "f.pdf";
     test::write_file(f, "this attempt");
-    watcher->requeue_failed({{f, "HTTP 500"}});
+    scheduler->requeue_failed({{f, "HTTP 500"}});
     int stamped = 0;
     for (const auto& entry : fs::directory_iterator(uploads())) {
         const auto name = entry.path().filename().string();
@@ -285,9 +285,9 @@ TEST_F(FileWatcherTest, RequeueQuarantineRules) {
     EXPECT_EQ(test::read_file(uploads() / "retry1__f.pdf"), "older attempt");
 }
 
-TEST_F(FileWatcherTest, OrphanRecovery) {
+TEST_F(UploadSchedulerTest, OrphanRecovery) {
     auto recent = staged("ToVorsel/recent.pdf");
-    test::age_file(recent, 30);  // newer than the watcher's start minus 60 s
+    test::age_file(recent, 30);  // newer than the scheduler's start minus 60 s
     auto stranded = staged("ToVorsel/stranded.pdf");
     test::age_file(stranded, 2 * 3600);
     auto ancient = staged("Scans/ancient.pdf");
@@ -300,7 +300,7 @@ TEST_F(FileWatcherTest, OrphanRecovery) {
 
     fs::create_directories(uploads("Scans"));  // the folder its record names still exists
 
-    watcher->recover_orphaned_temp_files();
+    scheduler->recover_orphaned_temp_files();
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_TRUE(fs::exists(uploads() / "stranded.pdf"))
         << "an interrupted run costs no attempt: no retry marker";
@@ -310,31 +310,31 @@ TEST_F(FileWatcherTest, OrphanRecovery) {
     EXPECT_EQ(record["original_path"], (uploads("Scans") / "ancient.pdf").string());
 }
 
-TEST_F(FileWatcherTest, FilesLeftStagedByAnInterruptedRunAreSentAtOnce) {
+TEST_F(UploadSchedulerTest, FilesLeftStagedByAnInterruptedRunAreSentAtOnce) {
     for (const std::string name : {"fresh.pdf", "second.pdf"})
         left_staged(name);
-    watcher->recover_orphaned_temp_files();
-    EXPECT_EQ(watcher->get_status().pending_files, 2) << "the start-up summary counts them";
-    EXPECT_EQ(watcher->run_upload_cycle(false), std::make_pair(2, 0))
+    scheduler->recover_orphaned_temp_files();
+    EXPECT_EQ(scheduler->get_status().pending_files, 2) << "the start-up summary counts them";
+    EXPECT_EQ(scheduler->run_upload_cycle(false), std::make_pair(2, 0))
         << "a timed cycle takes them up without another minute of ageing";
     EXPECT_EQ(server.received().size(), 2u);
-    EXPECT_EQ(watcher->get_status().pending_files, 0);
+    EXPECT_EQ(scheduler->get_status().pending_files, 0);
 }
 
-TEST_F(FileWatcherTest, StoppingNeverWaitsForACycleInsideARequest) {
+TEST_F(UploadSchedulerTest, StoppingNeverWaitsForACycleInsideARequest) {
     bool overrun = false;
-    watcher->on_stop_overrun = [&] { overrun = true; };
-    watcher->start_watching();
-    watcher.reset();
-    EXPECT_FALSE(overrun) << "an idle watcher stops within the bound";
+    scheduler->on_stop_overrun = [&] { overrun = true; };
+    scheduler->start();
+    scheduler.reset();
+    EXPECT_FALSE(overrun) << "an idle scheduler stops within the bound";
 
-    make_watcher();
-    watcher->on_stop_overrun = [&] { overrun = true; };
+    make_scheduler();
+    scheduler->on_stop_overrun = [&] { overrun = true; };
     // Left staged at start, the file makes the first timed cycle due at once; its request
     // is answered only after the bound.
     left_staged("slow.pdf");
     server.script("upload", json::array({{{"delay_ms", 3000}}}));
-    watcher->start_watching();
+    scheduler->start();
     const auto uploading = [&] {
         for (const auto& r : server.requests()) {
             if (r["path"].get<std::string>().ends_with("/api/upload/multiple"))
@@ -345,44 +345,44 @@ TEST_F(FileWatcherTest, StoppingNeverWaitsForACycleInsideARequest) {
     for (int i = 0; i < 500 && !uploading(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(uploading());
-    watcher.reset();
+    scheduler.reset();
     EXPECT_TRUE(overrun) << "the stop gave up waiting for the request";
 }
 
-TEST_F(FileWatcherTest, ATimedCycleTellsTheConsoleWhenTheServiceEndedTheSignIn) {
+TEST_F(UploadSchedulerTest, ATimedCycleTellsTheConsoleWhenTheServiceEndedTheSignIn) {
     const std::string line = "sign in again with 'vorsel-quibex --sign-in <e-mail address>'";
     drop(uploads() / "a.pdf", "a");
     // Refused at validation, then (with a token the validation accepts) at the upload.
     config.store->set("AUTH", "oauth_token", "forgotten-token");
-    EXPECT_EQ(watcher->run_upload_cycle(false), std::make_pair(0, 0));
+    EXPECT_EQ(scheduler->run_upload_cycle(false), std::make_pair(0, 0));
     EXPECT_NE(console.str().find(line), std::string::npos) << console.str();
     console.str("");
-    watcher->run_upload_cycle(false);
+    scheduler->run_upload_cycle(false);
     EXPECT_EQ(console.str(), "") << "said once; signed out, timed cycles are quiet";
 
     config.store->set("AUTH", "oauth_token", server.create_token());
     server.script("upload", json::array({{{"status", 401}}}));
-    EXPECT_EQ(watcher->run_upload_cycle(false), std::make_pair(0, 1));
+    EXPECT_EQ(scheduler->run_upload_cycle(false), std::make_pair(0, 1));
     EXPECT_NE(console.str().find(line), std::string::npos) << console.str();
 }
 
-TEST_F(FileWatcherTest, RecoveryNeverTakesAFileAnotherCycleIsUploading) {
+TEST_F(UploadSchedulerTest, RecoveryNeverTakesAFileAnotherCycleIsUploading) {
     drop(uploads() / "slow.pdf", "slow");
     server.script("upload", json::array({{{"delay_ms", 1500}}}));
     std::pair<int, int> result;
-    std::thread cycle([&] { result = watcher->manual_upload(); });
+    std::thread cycle([&] { result = scheduler->manual_upload(); });
     // Wait until the file sits in the staging area, then let recovery run beside the upload.
     for (int i = 0; i < 200 && !fs::exists(temp() / "ToVorsel" / "slow.pdf"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    watcher->recover_orphaned_temp_files();
+    scheduler->recover_orphaned_temp_files();
     cycle.join();
     EXPECT_EQ(result, std::make_pair(1, 0));
     EXPECT_FALSE(fs::exists(uploads() / "retry1__slow.pdf"));
     EXPECT_EQ(server.received().size(), 1u);
 }
 
-TEST_F(FileWatcherTest, RetryFailedUploadsHonoursTheElevenDayRule) {
+TEST_F(UploadSchedulerTest, RetryFailedUploadsHonoursTheElevenDayRule) {
     const auto now = std::chrono::system_clock::now();
     auto quarantine = [&](int days_ago, const std::string& name, const std::string& original) {
         const fs::path folder = root() / "System" / "Failed" /
@@ -396,35 +396,35 @@ TEST_F(FileWatcherTest, RetryFailedUploadsHonoursTheElevenDayRule) {
     quarantine(10, "a.pdf.dx_", (uploads("Scans") / "a.pdf.dx_").string());
     quarantine(12, "old.pdf", (uploads("Scans") / "old.pdf").string());
     quarantine(1, "loose.pdf", "Unknown");
-    EXPECT_EQ(watcher->get_failed_files_count(), 3);
-    EXPECT_EQ(watcher->retry_failed_uploads(), 2) << "a pair counts once";
+    EXPECT_EQ(scheduler->get_failed_files_count(), 3);
+    EXPECT_EQ(scheduler->retry_failed_uploads(), 2) << "a pair counts once";
     EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__a.pdf"));
     EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__a.pdf.dx_"));
     EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__loose.pdf"))
         << "category from the Failed tree";
-    EXPECT_EQ(watcher->get_failed_files_count(), 1) << "the 12-day-old file stays";
+    EXPECT_EQ(scheduler->get_failed_files_count(), 1) << "the 12-day-old file stays";
 }
 
-TEST_F(FileWatcherTest, SignedOutOrUnreachableCyclesLeaveFilesAlone) {
+TEST_F(UploadSchedulerTest, SignedOutOrUnreachableCyclesLeaveFilesAlone) {
     drop(uploads() / "wait.pdf", "wait");
     config.store->set("AUTH", "oauth_token", "");
-    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(0, 0));
+    EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(0, 0));
     config.store->set("SETTINGS", "upload_url", "http://127.0.0.1:1/uploadservicetest");
     config.store->set("AUTH", "oauth_token", "t");
-    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(0, 0));
+    EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(0, 0));
     EXPECT_TRUE(fs::exists(uploads() / "wait.pdf"));
     EXPECT_FALSE(fs::exists(root() / "System" / "metrics.json"));
 }
 
-TEST_F(FileWatcherTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
+TEST_F(UploadSchedulerTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
     drop(uploads() / "later.pdf", "later");
     config.store->set("AUTH", "oauth_token", "");
     config.store->save_config();
-    watcher->before_auth_check = [store = config.store] {
+    scheduler->before_auth_check = [store = config.store] {
         if (store->get("AUTH", "oauth_token", "").empty())
             store->load_config();
     };
-    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(0, 0));
+    EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(0, 0));
 
     // Another process (a second store on the same files and protected storage) signs in.
     ConfigOptions other;
@@ -437,31 +437,31 @@ TEST_F(FileWatcherTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
     sign_in_process.set("AUTH", "oauth_token", server.create_token());
     sign_in_process.save_config();
 
-    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(1, 0));
+    EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(1, 0));
 }
 
-TEST_F(FileWatcherTest, UploadRootNamedFtps) {
+TEST_F(UploadSchedulerTest, UploadRootNamedFtps) {
     const fs::path ftps = tmp.path() / "site" / "FTPS";
     config.store->set("DIRECTORIES", "base_dir", ftps.string());
-    make_watcher();
+    make_scheduler();
     drop(tmp.path() / "site" / "Upload Folders" / "ToVorsel" / "x.pdf", "x");
-    EXPECT_EQ(watcher->run_upload_cycle(), std::make_pair(1, 0));
+    EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(1, 0));
     EXPECT_TRUE(fs::exists(ftps / "System" / "metrics.json"));
     EXPECT_TRUE(fs::is_directory(ftps / "backup"));
 }
 
-TEST_F(FileWatcherTest, TimerSwitchAndJobs) {
-    watcher->start_watching();
-    EXPECT_EQ(watcher->job_names(), (std::vector<std::string>{"upload", "update-check"}));
-    EXPECT_FALSE(watcher->get_timing_info().next_upload_time.empty());
-    watcher->set_schedule_enabled(false);
-    EXPECT_EQ(watcher->job_names(), (std::vector<std::string>{"update-check"}));
-    EXPECT_TRUE(watcher->get_timing_info().next_upload_time.empty());
+TEST_F(UploadSchedulerTest, TimerSwitchAndJobs) {
+    scheduler->start();
+    EXPECT_EQ(scheduler->job_names(), (std::vector<std::string>{"upload", "update-check"}));
+    EXPECT_FALSE(scheduler->get_timing_info().next_upload_time.empty());
+    scheduler->set_schedule_enabled(false);
+    EXPECT_EQ(scheduler->job_names(), (std::vector<std::string>{"update-check"}));
+    EXPECT_TRUE(scheduler->get_timing_info().next_upload_time.empty());
     EXPECT_EQ(config.store->get("SETTINGS", "schedule_enabled", ""), "False");
-    watcher->set_schedule_enabled(true);
-    EXPECT_EQ(watcher->job_names().size(), 2u);
-    watcher->stop_watching();
-    EXPECT_TRUE(watcher->job_names().empty());
+    scheduler->set_schedule_enabled(true);
+    EXPECT_EQ(scheduler->job_names().size(), 2u);
+    scheduler->stop();
+    EXPECT_TRUE(scheduler->job_names().empty());
 }
 
 }  // namespace

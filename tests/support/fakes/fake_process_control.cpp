@@ -1,4 +1,4 @@
-#include "platform/fake/fake_process_control.h"
+#include "fakes/fake_process_control.h"
 
 namespace quibex {
 

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_tray_manager.h"
+#include "fakes/fake_tray_manager.h"
 
 namespace quibex {
 

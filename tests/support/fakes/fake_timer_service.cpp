@@ -1,4 +1,4 @@
-#include "platform/fake/fake_timer_service.h"
+#include "fakes/fake_timer_service.h"
 
 #include <algorithm>
 #include <atomic>

@@ -43,16 +43,17 @@ struct WatcherStatus {
 
 // Drives the upload pipeline: the watched directories, the upload cycle behind the
 // authentication gate, the timer, the failed-upload queue and the daily update check.
-class FileWatcher {
+class UploadScheduler {
   public:
-    FileWatcher(std::shared_ptr<ConfigStore> config, std::shared_ptr<UploadManager> upload_manager,
-                std::shared_ptr<Clock> clock = nullptr, std::ostream& console = std::cout);
-    ~FileWatcher();
-    FileWatcher(const FileWatcher&) = delete;
-    FileWatcher& operator=(const FileWatcher&) = delete;
+    UploadScheduler(std::shared_ptr<ConfigStore> config,
+                    std::shared_ptr<UploadManager> upload_manager,
+                    std::shared_ptr<Clock> clock = nullptr, std::ostream& console = std::cout);
+    ~UploadScheduler();
+    UploadScheduler(const UploadScheduler&) = delete;
+    UploadScheduler& operator=(const UploadScheduler&) = delete;
 
-    void start_watching();
-    void stop_watching();
+    void start();
+    void stop();
     std::pair<int, int> manual_upload(const ProgressCallback& callback = {},
                                       std::optional<int> timeout_override = std::nullopt,
                                       const CancelEvent* cancel_event = nullptr);
@@ -83,7 +84,7 @@ class FileWatcher {
     }
     int interval_minutes() const { return interval_minutes_; }
 
-    // Hooks, set by the application before start_watching.
+    // Hooks, set by the application before start.
     std::shared_ptr<AuthApp> auth_app;
     std::shared_ptr<BaseUpdateClient> update_client;
     BaseNotificationService* notifier = nullptr;
@@ -91,9 +92,9 @@ class FileWatcher {
     std::function<void()> show_update_dialog_callback;
     std::function<void(const PendingUpdate&)> store_pending_update;
     std::function<void(const TimingInfo&)> on_timing_changed;
-    // Called when the watcher is destroyed while one of its threads is still busy after the
+    // Called when the scheduler is destroyed while one of its threads is still busy after the
     // stop bound (a cycle inside a network request that only its time-out ends). Those threads
-    // reach into the watcher, so the application ends the process here: stopping happens on
+    // reach into the scheduler, so the application ends the process here: stopping happens on
     // the way out, and it must not wait for the service. Without a hook the destructor waits.
     std::function<void()> on_stop_overrun;
     static constexpr std::chrono::milliseconds STOP_BOUND{800};
@@ -119,7 +120,7 @@ class FileWatcher {
                                                       bool interrupted);
     void sweep_atomic_write_leftovers();
     void wake_scheduler();
-    // Runs `body` on a thread of the watcher that the destructor waits for within a bound.
+    // Runs `body` on a thread of the scheduler that the destructor waits for within a bound.
     std::thread start_thread(std::function<void()> body);
 
     std::shared_ptr<ConfigStore> config_;
@@ -151,7 +152,7 @@ class FileWatcher {
     JobScheduler scheduler_;
     std::mutex wake_mutex_;
     std::condition_variable wake_;
-    // Ends the cycles of the timer between requests when the watcher stops.
+    // Ends the cycles of the timer between requests when the scheduler stops.
     CancelEvent stop_event_;
     std::mutex threads_mutex_;
     std::condition_variable threads_done_;
