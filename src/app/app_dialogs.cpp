@@ -157,7 +157,7 @@ void VorselQuibexApp::monitor_auth_child(std::shared_ptr<ChildProcess> child) {
         const auto [reachable, valid] = auth_app_->validate_token();
         if (reachable)
             auth_valid_ = valid;
-        else if (config_manager_->get("AUTH", "oauth_token", "").empty())
+        else if (config_manager_->token().empty())
             auth_valid_ = false;
         server_reachable_ = reachable;
         console_ << "Auth subprocess finished. Token valid: " << py_bool(auth_valid_)

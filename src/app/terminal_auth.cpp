@@ -85,7 +85,7 @@ int run_terminal_sign_in(const CommandLine& cl, std::ostream& out, std::ostream&
 
 int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     auto store = open_mode_store(cl);
-    if (store->get("AUTH", "oauth_token", "").empty()) {
+    if (store->token().empty()) {
         out << "Nobody is signed in on this device." << std::endl;
         return 0;
     }
@@ -105,7 +105,7 @@ int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream
         return 2;
     }
     try {
-        store->set("AUTH", "oauth_token", "");
+        store->set_token("");
         store->save_config();
     } catch (const std::exception& e) {
         log::error("Clearing token failed: {}", e.what());

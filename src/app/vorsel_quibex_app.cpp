@@ -206,7 +206,7 @@ std::pair<bool, bool> VorselQuibexApp::validate_auth_startup() {
     } catch (const std::exception& e) {
         log::debug("Startup token validation exception: {}", e.what());
     }
-    const bool present = !config_manager_->get("AUTH", "oauth_token", "").empty();
+    const bool present = !config_manager_->token().empty();
     console_ << "Process starting offline - keeping auth state: " << py_bool(present) << std::endl;
     log::info("Server unreachable at startup. Token present: {}", py_bool(present));
     return {false, present};
@@ -320,7 +320,7 @@ int VorselQuibexApp::run_headless() {
     // Without a tray there is no sign-in window whose end triggers a reload: a sign-in made
     // from another terminal is picked up by reloading before each cycle while signed out.
     upload_scheduler_->before_auth_check = [config = config_manager_] {
-        if (config->get("AUTH", "oauth_token", "").empty())
+        if (config->token().empty())
             config->load_config();
     };
     print_startup_summary();

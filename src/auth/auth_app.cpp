@@ -79,7 +79,7 @@ std::pair<bool, bool> AuthApp::validate_token() {
         return judged(outcome(Kind::NoUploadUrl), {false, false});
     // A sign-in in another process may have stored a newer token since.
     config_->refresh_token();
-    const std::string token = config_->get("AUTH", "oauth_token", "");
+    const std::string token = config_->token();
     const bool has_token = !token.empty();
     http::Response response;
     try {
@@ -218,7 +218,7 @@ PollResult AuthApp::poll_token(const std::string& activation_id) {
 
 SaveResult AuthApp::save_and_validate_token(const std::string& token, const std::string& email) {
     try {
-        config_->set("AUTH", "oauth_token", token);
+        config_->set_token(token);
         config_->set("AUTH", "email", email);
         config_->save_config();
     } catch (const std::exception& e) {

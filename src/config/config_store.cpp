@@ -501,4 +501,12 @@ fs::path ConfigStore::log_dir() const {
     return user_config_file_.empty() ? fs::path() : user_config_file_.parent_path() / "logs";
 }
 
+std::string ConfigStore::token() const {
+    return get("AUTH", "oauth_token", "");
+}
+
+void ConfigStore::set_token(const std::string& token) {
+    set("AUTH", "oauth_token", token);
+}
+
 }  // namespace quibex

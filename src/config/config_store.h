@@ -63,6 +63,10 @@ class ConfigStore {
     // Typed reads; throw IniError for a missing section or key or an unreadable value.
     long long get_int(const std::string& section, const std::string& key) const;
     bool get_bool(const std::string& section, const std::string& key) const;
+    // The sign-in token as held in memory ("" when signed out), and its replacement; the one
+    // place that names its key. save_config takes a changed token to the protected storage.
+    std::string token() const;
+    void set_token(const std::string& token);
     // Sets a value in the in-memory document (creating the section); save_config persists it.
     void set(const std::string& section, const std::string& key, const std::string& value);
     bool has_section(const std::string& section) const;

@@ -56,8 +56,7 @@ bool DesktopNotificationService::passes_sign_in_filter(const std::string& title)
         return true;
     try {
         store_->load_config();
-        if (trim(store_->get("AUTH", "oauth_token", "")).empty() &&
-            !has_signed_out_pass_term(title)) {
+        if (trim(store_->token()).empty() && !has_signed_out_pass_term(title)) {
             log::debug("Notification suppressed (user not authenticated/token missing): {}", title);
             return false;
         }

@@ -71,7 +71,7 @@ UploadManager::UploadManager(std::shared_ptr<ConfigStore> config,
 }
 
 std::string UploadManager::token() const {
-    return config_->get("AUTH", "oauth_token", "");
+    return config_->token();
 }
 
 void UploadManager::clear_token() {

@@ -304,8 +304,7 @@ std::pair<int, int> UploadScheduler::run_upload_cycle(bool manual,
     };
     if (!validation.first)
         return skipped(true, "Upload cycle aborted - server unreachable or network error");
-    if (config_->get("AUTH", "oauth_token", "").empty() &&
-        outcome.kind != ValidationOutcome::Kind::Refused) {
+    if (config_->token().empty() && outcome.kind != ValidationOutcome::Kind::Refused) {
         return skipped(false, "Upload cycle skipped - no OAuth token present");
     }
     if (!validation.second)

@@ -36,7 +36,7 @@ http::Headers ServiceClient::common_headers() const {
     std::string token;
     if (store_) {
         try {
-            token = trim(store_->get("AUTH", "oauth_token", ""));
+            token = trim(store_->token());
         } catch (const std::exception&) {
             token.clear();
         }

@@ -273,7 +273,7 @@ void AuthWindowApi::sign_out() {
         return;
     }
     try {
-        config_->set("AUTH", "oauth_token", "");
+        config_->set_token("");
         config_->save_config();
     } catch (const std::exception& e) {
         log::error("Clearing token failed: {}", e.what());
