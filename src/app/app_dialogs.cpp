@@ -168,7 +168,7 @@ void VorselQuibexApp::monitor_auth_child(std::shared_ptr<ChildProcess> child) {
         console_ << "Auth validation post-subprocess failed: " << e.what() << std::endl;
     }
     refresh_tray_menu();
-    start_auth_reprompt_timer();
+    reminder_->restart();
 }
 
 void VorselQuibexApp::spawn_signout_dialog() {
@@ -199,7 +199,7 @@ void VorselQuibexApp::monitor_signout_child(std::shared_ptr<ChildProcess> child)
         console_ << "Signout post-subprocess failed: " << e.what() << std::endl;
     }
     refresh_tray_menu();
-    start_auth_reprompt_timer();
+    reminder_->restart();
 }
 
 void VorselQuibexApp::download_and_install_update() {

@@ -122,8 +122,11 @@ std::vector<MenuItem> VorselQuibexApp::generate_menu_items() {
             const std::string key(option.key);
             reminder.push_back(tray->create_radio_menu_item(
                 translate(std::string(option.label_key), std::string(option.fallback_label)),
-                [this, key] { set_reprompt_interval(key); },
-                [this, key] { return get_reprompt_interval() == key; }));
+                [this, key] {
+                    reminder_->set_interval(key);
+                    refresh_tray_menu();
+                },
+                [this, key] { return reminder_->interval() == key; }));
         }
         settings.push_back(tray->create_submenu(translate("sign_in_reminder", "Sign-In Reminder"),
                                                 std::move(reminder)));

@@ -52,7 +52,7 @@ void VorselQuibexApp::quit_app() {
     running_ = false;
     wake_.notify_all();
     cancel_event_.set();
-    cancel_reminder();
+    reminder_->cancel();
     end_dialog_children();
     try {
         upload_scheduler_->stop();
@@ -91,7 +91,7 @@ void VorselQuibexApp::on_termination_signal(int signal_number) {
         }
     }
     try {
-        cancel_reminder();
+        reminder_->cancel();
     } catch (const std::exception&) {
     }
     // Before the icon exists there is no loop to end either: a signal during start-up must

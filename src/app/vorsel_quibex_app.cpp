@@ -113,6 +113,18 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     };
 
     auth_app_ = std::make_shared<AuthApp>(config_manager_, service_);
+    SignInReminder::Hooks reminder_hooks;
+    reminder_hooks.check = [this] {
+        const auto answer = auth_app_->validate_token();
+        server_reachable_ = answer.first;
+        auth_valid_ = answer.second;
+        return answer;
+    };
+    reminder_hooks.prompt = [this] { spawn_auth_dialog(); };
+    reminder_hooks.refresh_menu = [this] { refresh_tray_menu(); };
+    reminder_hooks.running = [this] { return running_.load(); };
+    reminder_ =
+        std::make_unique<SignInReminder>(config_manager_, timers_, std::move(reminder_hooks));
     const auto [reachable, valid] = validate_auth_startup();
     server_reachable_ = reachable;
     auth_valid_ = valid;
@@ -134,7 +146,7 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
 VorselQuibexApp::~VorselQuibexApp() {
     running_ = false;
     cancel_event_.set();
-    cancel_reminder();
+    reminder_->cancel();
     wake_.notify_all();
     if (upload_scheduler_)
         upload_scheduler_->stop();
@@ -294,7 +306,7 @@ int VorselQuibexApp::run() {
     create_icon();
     greet_or_prompt_at_start();
     try {
-        start_auth_reprompt_timer();
+        reminder_->restart();
     } catch (const std::exception& e) {
         log::error("Failed starting auth reprompt timer: {}", e.what());
     }
@@ -308,7 +320,7 @@ int VorselQuibexApp::run() {
         // The tray was closed from outside (the setup program before it replaces our files):
         // the windows we started go with it, as at Exit, but the session stays signed in.
         cancel_event_.set();
-        cancel_reminder();
+        reminder_->cancel();
         end_dialog_children();
     }
     console_ << "App stopped" << std::endl;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sign_in_reminder.h"
 #include "app/tooltip.h"
 #include "common/cancel_event.h"
 #include "common/one_shot_timer.h"
@@ -114,9 +115,6 @@ class VorselQuibexApp {
     void spawn_auth_dialog();
     void spawn_signout_dialog();
     void download_and_install_update();
-    std::string get_reprompt_interval();
-    void set_reprompt_interval(const std::string& key);
-    void start_auth_reprompt_timer();
 
     // --- shutdown ---
     void quit_app();
@@ -132,6 +130,7 @@ class VorselQuibexApp {
     std::shared_ptr<BaseUpdateClient> update_client() const { return update_client_; }
     UploadScheduler& upload_scheduler() { return *upload_scheduler_; }
     TrayManager* tray() { return tray_manager_.get(); }
+    SignInReminder& reminder() { return *reminder_; }
     std::string translate(const std::string& key, const std::string& default_text = "") const;
     std::optional<PendingUpdate> pending_update() const;
     void set_pending_update(std::optional<PendingUpdate> update);
@@ -172,8 +171,6 @@ class VorselQuibexApp {
     void monitor_signout_child(std::shared_ptr<ChildProcess> child);
     void monitor_update_child(std::shared_ptr<ChildProcess> child);
     void wait_while_running(const std::shared_ptr<ChildProcess>& child);
-    void reminder_tick();
-    void cancel_reminder();
     // Ends the sign-in, sign-out and update windows this tray started (Exit, or a close from
     // outside).
     void end_dialog_children();
@@ -215,8 +212,8 @@ class VorselQuibexApp {
     std::atomic<bool> update_launching_{false};
     std::atomic<bool> update_window_open_{false};
 
-    std::mutex reminder_mutex_;
-    std::shared_ptr<TimerHandle> auth_reprompt_timer_;
+    // Declared late so that it goes first: its timer calls back into this object.
+    std::unique_ptr<SignInReminder> reminder_;
 
     // Wakes the dialog monitors when shutdown begins.
     std::mutex wake_mutex_;

@@ -405,7 +405,7 @@ TEST_F(AppShellTest, SignInChildEndingRevalidatesAndRefreshesTheMenu) {
 
 TEST_F(AppShellTest, ReminderOpensTheSignInWindowInVirtualTime) {
     start({.signed_in = false, .extra_settings = "auth_reprompt_interval = 5m\n"});
-    app->start_auth_reprompt_timer();
+    app->reminder().restart();
     EXPECT_EQ(timers->next_delay(), 300s);
     timers->advance(299s);
     EXPECT_TRUE(processes->starts().empty());
