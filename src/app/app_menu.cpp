@@ -57,7 +57,7 @@ std::vector<MenuItem> VorselQuibexApp::generate_menu_items() {
                                                [this] { upload_now(); }));
         int failed = 0;
         try {
-            failed = upload_scheduler_->get_failed_files_count();
+            failed = upload_scheduler_->failed_queue().count();
         } catch (const std::exception&) {
             failed = 0;
         }

@@ -90,11 +90,19 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         update_client_.reset();
     }
 
-    upload_scheduler_ =
-        std::make_shared<UploadScheduler>(config_manager_, upload_manager_, nullptr, console_);
-    upload_scheduler_->update_client = update_client_;
+    auth_app_ = std::make_shared<AuthApp>(config_manager_, service_);
+    UploadSchedulerHooks hooks;
+    hooks.auth_app = auth_app_;
+    hooks.update_client = update_client_;
+    hooks.notifier = notifier_;
+    hooks.refresh_menu = [this] { refresh_tray_menu(); };
+    hooks.show_update_dialog = [this] { download_and_install_update(); };
+    hooks.store_pending_update = [this](const PendingUpdate& update) {
+        set_pending_update(update);
+    };
+    hooks.on_timing_changed = [this](const TimingInfo& timing) { on_timing_changed(timing); };
     // A stop that would wait for the service ends the process instead (Exit, signals).
-    upload_scheduler_->on_stop_overrun = [exit = options_.exit_process] {
+    hooks.on_stop_overrun = [exit = options_.exit_process] {
         if (exit) {
             exit(0);
             return;
@@ -102,17 +110,17 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         log::logger().flush();
         std::_Exit(0);
     };
-    upload_scheduler_->notifier = notifier_;
-    upload_scheduler_->refresh_menu_callback = [this] { refresh_tray_menu(); };
-    upload_scheduler_->show_update_dialog_callback = [this] { download_and_install_update(); };
-    upload_scheduler_->store_pending_update = [this](const PendingUpdate& update) {
-        set_pending_update(update);
+    // Without a tray there is no sign-in window whose end triggers a reload: the headless
+    // client reloads before each cycle while signed out, to pick up a sign-in made from another
+    // terminal. The hook is given now, before the scheduler's thread starts, and stays idle
+    // until run_headless turns it on.
+    hooks.before_auth_check = [this] {
+        if (reload_while_signed_out_ && config_manager_->token().empty())
+            config_manager_->load_config();
     };
-    upload_scheduler_->on_timing_changed = [this](const TimingInfo& timing) {
-        on_timing_changed(timing);
-    };
+    upload_scheduler_ = std::make_shared<UploadScheduler>(config_manager_, upload_manager_,
+                                                          std::move(hooks), nullptr, console_);
 
-    auth_app_ = std::make_shared<AuthApp>(config_manager_, service_);
     SignInReminder::Hooks reminder_hooks;
     reminder_hooks.check = [this] {
         const auto answer = auth_app_->validate_token();
@@ -128,7 +136,6 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     const auto [reachable, valid] = validate_auth_startup();
     server_reachable_ = reachable;
     auth_valid_ = valid;
-    upload_scheduler_->auth_app = auth_app_;
 
     // Terminal modes ask for no tray at all; a tray run whose tray cannot be shown was told so
     // at process start and ends in run().
@@ -329,12 +336,7 @@ int VorselQuibexApp::run() {
 }
 
 int VorselQuibexApp::run_headless() {
-    // Without a tray there is no sign-in window whose end triggers a reload: a sign-in made
-    // from another terminal is picked up by reloading before each cycle while signed out.
-    upload_scheduler_->before_auth_check = [config = config_manager_] {
-        if (config->token().empty())
-            config->load_config();
-    };
+    reload_while_signed_out_ = true;
     print_startup_summary();
     report_connection();
     const auto dirs = upload_scheduler_->upload_directories();

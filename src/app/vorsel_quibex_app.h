@@ -193,6 +193,9 @@ class VorselQuibexApp {
     std::shared_ptr<BaseUpdateClient> update_client_;
     mutable std::mutex pending_mutex_;
     std::optional<PendingUpdate> pending_update_;
+    // Set by run_headless: the scheduler's before_auth_check reloads the configuration while
+    // signed out. Declared before the scheduler, whose cycles read it until it is destroyed.
+    std::atomic<bool> reload_while_signed_out_{false};
     std::shared_ptr<UploadScheduler> upload_scheduler_;
     std::shared_ptr<AuthApp> auth_app_;
     std::atomic<bool> server_reachable_{false};

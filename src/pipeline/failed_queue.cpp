@@ -1,5 +1,6 @@
-// The failed-upload queue of UploadScheduler: requeue with retry markers, quarantine, orphan
-// recovery and sending quarantined files back.
+#include "pipeline/failed_queue.h"
+
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -11,13 +12,13 @@
 #include "common/time_format.h"
 #include "config/config_store.h"
 #include "logging/log.h"
+#include "pipeline/companion_name.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/name_fit.h"
 #include "pipeline/recorded_folder.h"
 #include "pipeline/retry_marker.h"
 #include "pipeline/staging_record.h"
 #include "pipeline/tree_folders.h"
-#include "pipeline/upload_scheduler.h"
 #include "platform/file_lock.h"
 #include "platform/file_moves.h"
 #include "platform/file_times.h"
@@ -84,7 +85,14 @@ std::string quarantine_base(const std::string& cleaned) {
 
 }  // namespace
 
-fs::path UploadScheduler::requeue_base_path() const {
+FailedQueue::FailedQueue(std::shared_ptr<ConfigStore> config,
+                         std::shared_ptr<FileProcessor> processor, std::shared_ptr<Clock> clock)
+    : config_(std::move(config)),
+      processor_(std::move(processor)),
+      clock_(std::move(clock)),
+      started_at_(clock_->now()) {}
+
+fs::path FailedQueue::requeue_base_path() const {
     const std::string configured = trim(config_->get("DIRECTORIES", "base_dir", ""));
     if (!configured.empty())
         return utf8_path(configured);
@@ -96,8 +104,7 @@ fs::path UploadScheduler::requeue_base_path() const {
     }
 }
 
-fs::path UploadScheduler::fallback_source_dir(const fs::path& base,
-                                              const std::string& category) const {
+fs::path FailedQueue::fallback_source_dir(const fs::path& base, const std::string& category) const {
     std::error_code ec;
     if (iequals(category, "tovorsel"))
         return base / "Upload Folders" / "ToVorsel";
@@ -109,21 +116,21 @@ fs::path UploadScheduler::fallback_source_dir(const fs::path& base,
     return base / "Upload Folders" / "ToVorsel";
 }
 
-void UploadScheduler::requeue_failed(const std::vector<FailureRecord>& failed_info) {
+void FailedQueue::requeue(const std::vector<FailureRecord>& failures) {
     // A cancelled upload (the user's cancel, or the scheduler stopping) says nothing about the
     // file: it goes back without spending an attempt.
     std::vector<FailureRecord> cancelled;
     std::vector<FailureRecord> refused;
-    for (const auto& record : failed_info)
+    for (const auto& record : failures)
         (record.reason == "Upload cancelled" ? cancelled : refused).push_back(record);
     if (!refused.empty())
-        requeue_locked(refused, false);
+        requeue_files(refused, false);
     if (!cancelled.empty())
-        requeue_locked(cancelled, true);
+        requeue_files(cancelled, true);
 }
 
-std::vector<fs::path> UploadScheduler::requeue_locked(const std::vector<FailureRecord>& failed_info,
-                                                      bool interrupted) {
+std::vector<fs::path> FailedQueue::requeue_files(const std::vector<FailureRecord>& failures,
+                                                 bool interrupted) {
     std::vector<fs::path> returned;
     const fs::path base = requeue_base_path();
     const fs::path failed_root = base / "System" / "Failed";
@@ -132,7 +139,7 @@ std::vector<fs::path> UploadScheduler::requeue_locked(const std::vector<FailureR
     const fs::path temp = fs::weakly_canonical(processor_->get_temp_dir(), ec);
     const auto now = clock_->now();
 
-    for (const auto& [file, given_reason] : failed_info) {
+    for (const auto& [file, given_reason] : failures) {
         const fs::path record_path = staging_record_path(file);
         // Only our own record is ever deleted; a user's file of that name stays.
         const std::optional<StagingRecord> record = read_staging_record(record_path);
@@ -264,7 +271,7 @@ std::vector<fs::path> UploadScheduler::requeue_locked(const std::vector<FailureR
     return returned;
 }
 
-void UploadScheduler::sweep_atomic_write_leftovers() {
+void FailedQueue::sweep_atomic_write_leftovers() {
     // A killed process leaves the temporary file of a record or of the metrics beside the real
     // one. Only our own folders are searched and only names of that exact shape are removed;
     // no document ever lies there under a hidden name, since hidden files are never taken.
@@ -298,250 +305,217 @@ void UploadScheduler::sweep_atomic_write_leftovers() {
     }
 }
 
-void UploadScheduler::recover_orphaned_temp_files() {
-    try {
-        std::lock_guard lock(cycle_lock_);
-        // Only one process stages from these folders (the single-instance guard), so at start
-        // whatever lies in the staging area was left by a run that ended early.
-        const bool at_start = !swept_leftovers_.exchange(true);
-        if (at_start)
-            sweep_atomic_write_leftovers();
-        const fs::path temp = processor_->get_temp_dir();
-        const auto now = clock_->now();
-        std::vector<FailureRecord> orphans;
-        std::vector<fs::path> delivered;
-        std::set<fs::path> in_flight;
-        {
-            std::lock_guard in_flight_lock(in_flight_mutex_);
-            in_flight.insert(in_flight_.begin(), in_flight_.end());
+std::vector<fs::path> FailedQueue::recover_orphans(const std::set<fs::path>& in_flight,
+                                                   bool at_start) {
+    if (at_start)
+        sweep_atomic_write_leftovers();
+    const fs::path temp = processor_->get_temp_dir();
+    const auto now = clock_->now();
+    std::vector<FailureRecord> orphans;
+    std::vector<fs::path> delivered;
+    std::error_code ec;
+    // Left behind by a crash: the temporary file of a record that was being written, and a
+    // record whose file had already moved on to the backup tree or back to its folder.
+    std::vector<fs::path> leftovers;
+    std::set<fs::path> records;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(temp, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code item_ec;
+        if (!it->is_regular_file(item_ec))
+            continue;
+        const fs::path& path = it->path();
+        const std::string name = path_utf8(path.filename());
+        // Staging never takes a hidden file, and records are only written under the cycle
+        // lock, which the caller holds here, so a hidden file of the atomic-write shape is no
+        // longer in use.
+        // Any other hidden file is nobody's business here: it stays.
+        if (name.starts_with(".")) {
+            if (is_atomic_write_leftover(name))
+                leftovers.push_back(path);
+            continue;
         }
-        std::error_code ec;
-        // Left behind by a crash: the temporary file of a record that was being written, and a
-        // record whose file had already moved on to the backup tree or back to its folder.
-        std::vector<fs::path> leftovers;
-        std::set<fs::path> records;
-        std::vector<fs::path> files;
-        for (auto it = fs::recursive_directory_iterator(temp, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            std::error_code item_ec;
-            if (!it->is_regular_file(item_ec))
-                continue;
-            const fs::path& path = it->path();
-            const std::string name = path_utf8(path.filename());
-            // Staging never takes a hidden file, and records are only written under the cycle
-            // lock held here, so a hidden file of the atomic-write shape is no longer in use.
-            // Any other hidden file is nobody's business here: it stays.
-            if (name.starts_with(".")) {
-                if (is_atomic_write_leftover(name))
-                    leftovers.push_back(path);
-                continue;
-            }
-            // A name ending in ".metadata" is our record only when it has a record's shape; a
-            // user's "notes.metadata" is a document like any other.
-            if (name.ends_with(".metadata") && read_staging_record(path)) {
-                records.insert(path);
-                continue;
-            }
-            files.push_back(path);
+        // A name ending in ".metadata" is our record only when it has a record's shape; a
+        // user's "notes.metadata" is a document like any other.
+        if (name.ends_with(".metadata") && read_staging_record(path)) {
+            records.insert(path);
+            continue;
         }
-        // A record's name does not always lead back to its file (long names get shortened
-        // record names), so the files say which records are still someone's.
-        std::set<fs::path> owned;
-        for (const auto& path : files)
-            owned.insert(staging_record_path(path));
-        for (const auto& path : in_flight)
-            owned.insert(staging_record_path(path));
-        for (const auto& path : records)
-            owned.insert(staging_record_path(path));
-        for (const auto& record : records) {
-            if (owned.count(record) == 0)
-                leftovers.push_back(record);
-        }
-        for (const auto& path : files) {
-            if (in_flight.count(path) > 0)
-                continue;
-            // Acknowledged by the service before the run was cut short: its backup is due,
-            // sending it again would deliver it twice.
-            if (auto record = read_staging_record(staging_record_path(path));
-                record && record->delivered) {
-                delivered.push_back(path);
-                continue;
-            }
-            // Staged by a run that ended early (only one process stages from these folders, by
-            // the single-instance guard): it goes back now, whatever its age.
-            if (at_start && read_staging_record(staging_record_path(path))) {
-                orphans.push_back({path, "Recovered orphaned file from Temp folder"});
-                continue;
-            }
-            std::error_code item_ec;
-            const auto mtime_raw = fs::last_write_time(path, item_ec);
-            if (item_ec)
-                continue;
-            const auto mtime = std::chrono::file_clock::to_sys(mtime_raw);
-            if (mtime < app_start_time_ - std::chrono::seconds(60) ||
-                mtime < now - std::chrono::seconds(3600)) {
-                orphans.push_back({path, "Recovered orphaned file from Temp folder"});
-            }
-        }
-        for (const auto& leftover : leftovers) {
-            std::error_code remove_ec;
-            if (fs::remove(leftover, remove_ec)) {
-                log::info("Removed leftover from an interrupted run: {}", leftover.string());
-                processor_->cleanup_empty_parents(leftover.parent_path());
-            }
-        }
-        if (!delivered.empty()) {
-            log::info("Orphan Recovery: backing up {} files delivered before an interruption",
-                      delivered.size());
-            processor_->backup_files(delivered);
-        }
-        if (orphans.empty())
-            return;
-        log::info("Orphan Recovery: Found {} stranded files in Temp directory", orphans.size());
-        const auto returned = requeue_locked(orphans, true);
-        if (at_start && !returned.empty()) {
-            // They were old enough when they were staged: the first cycle takes them without
-            // the age wait, and comes now rather than an interval later.
-            for (const auto& file : returned) {
-                std::error_code item_ec;
-                ready_now_.insert(fs::weakly_canonical(file, item_ec));
-            }
-            if (running_ && scheduler_.make_due_now("upload"))
-                wake_scheduler();
-        }
-    } catch (const std::exception& e) {
-        log::error("Error during orphaned temp file recovery: {}", e.what());
+        files.push_back(path);
     }
+    // A record's name does not always lead back to its file (long names get shortened
+    // record names), so the files say which records are still someone's.
+    std::set<fs::path> owned;
+    for (const auto& path : files)
+        owned.insert(staging_record_path(path));
+    for (const auto& path : in_flight)
+        owned.insert(staging_record_path(path));
+    for (const auto& path : records)
+        owned.insert(staging_record_path(path));
+    for (const auto& record : records) {
+        if (owned.count(record) == 0)
+            leftovers.push_back(record);
+    }
+    for (const auto& path : files) {
+        if (in_flight.count(path) > 0)
+            continue;
+        // Acknowledged by the service before the run was cut short: its backup is due,
+        // sending it again would deliver it twice.
+        if (auto record = read_staging_record(staging_record_path(path));
+            record && record->delivered) {
+            delivered.push_back(path);
+            continue;
+        }
+        // Staged by a run that ended early (only one process stages from these folders, by
+        // the single-instance guard): it goes back now, whatever its age.
+        if (at_start && read_staging_record(staging_record_path(path))) {
+            orphans.push_back({path, "Recovered orphaned file from Temp folder"});
+            continue;
+        }
+        std::error_code item_ec;
+        const auto mtime_raw = fs::last_write_time(path, item_ec);
+        if (item_ec)
+            continue;
+        const auto mtime = std::chrono::file_clock::to_sys(mtime_raw);
+        if (mtime < started_at_ - std::chrono::seconds(60) ||
+            mtime < now - std::chrono::seconds(3600)) {
+            orphans.push_back({path, "Recovered orphaned file from Temp folder"});
+        }
+    }
+    for (const auto& leftover : leftovers) {
+        std::error_code remove_ec;
+        if (fs::remove(leftover, remove_ec)) {
+            log::info("Removed leftover from an interrupted run: {}", leftover.string());
+            processor_->cleanup_empty_parents(leftover.parent_path());
+        }
+    }
+    if (!delivered.empty()) {
+        log::info("Orphan Recovery: backing up {} files delivered before an interruption",
+                  delivered.size());
+        processor_->backup_files(delivered);
+    }
+    if (orphans.empty())
+        return {};
+    log::info("Orphan Recovery: Found {} stranded files in Temp directory", orphans.size());
+    return requeue_files(orphans, true);
 }
 
-int UploadScheduler::retry_failed_uploads() {
-    try {
-        const fs::path base = utf8_path(config_->get_base_path());
-        const fs::path failed_root = base / "System" / "Failed";
-        std::error_code ec;
-        if (!fs::is_directory(failed_root, ec))
-            return 0;
-        std::vector<fs::path> records;
-        for (auto it = fs::recursive_directory_iterator(failed_root, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->path().filename() == TREE_RECORD_NAME)
-                records.push_back(it->path());
-        }
-        std::sort(records.begin(), records.end());
-        const auto now = clock_->now();
-        const auto limit = std::chrono::hours(24) * (MAX_FILE_AGE_DAYS + 1);
-        int count = 0;
-        for (const auto& record_path : records) {
-            try {
-                auto record = read_json(record_path);
-                if (!record)
-                    continue;
-                const std::string filename = text_member(*record, "filename");
-                // A name, never a path: the record must not point at files elsewhere.
-                if (filename.empty() || filename == "." || filename == ".." ||
-                    filename.find_first_of("/\\") != std::string::npos) {
-                    continue;
-                }
-
-                std::vector<std::string> parts;
-                for (const auto& p : record_path)
-                    parts.push_back(path_utf8(p));
-                const auto failed_it = std::find(parts.begin(), parts.end(), "Failed");
-                std::optional<std::string> date_part;
-                std::optional<std::string> category_part;
-                if (failed_it != parts.end() && failed_it + 1 != parts.end())
-                    date_part = *(failed_it + 1);
-                if (failed_it != parts.end() && failed_it + 1 != parts.end() &&
-                    failed_it + 2 != parts.end()) {
-                    category_part = *(failed_it + 2);
-                }
-                bool too_old = false;
-                try {
-                    std::optional<std::chrono::system_clock::time_point> since;
-                    if (date_part && is_date_name(*date_part)) {
-                        since = parse_local(*date_part + " 00:00:00", "%Y-%m-%d %H:%M:%S");
-                    } else {
-                        since = parse_record_time(text_member(*record, "quarantine_time"));
-                    }
-                    too_old = since && now - *since >= limit;
-                } catch (const std::exception& e) {
-                    log::debug("Failed age check error: {}", e.what());
-                }
-                if (too_old) {
-                    log::info("Skipping retry for {} - file/quarantine older than 10 days",
-                              filename);
-                    continue;
-                }
-                const fs::path folder = record_path.parent_path();
-                const fs::path file = folder / utf8_path(stored_document_name(filename));
-                if (!fs::exists(file, ec))
-                    continue;
-
-                const std::string original = text_member(*record, "original_path");
-                fs::path destination;
-                const auto recorded =
-                    original == "Unknown" ? std::nullopt : accepted_recorded_folder(base, original);
-                if (recorded) {
-                    destination =
-                        *recorded /
-                        utf8_path(insert_fitting_retry_marker(
-                            clean_retry_marker(path_utf8(utf8_path(original).filename())), 3));
-                } else {
-                    if (!original.empty() && original != "Unknown") {
-                        log::warning(
-                            "Recorded folder of {} is not a watched folder here; "
-                            "using the folder of its category",
-                            file.string());
-                    }
-                    const fs::path dir =
-                        base / "Upload Folders" / utf8_path(category_part.value_or("ToVorsel"));
-                    fs::create_directories(dir);
-                    destination = dir / utf8_path(insert_fitting_retry_marker(
-                                            clean_retry_marker(filename), 3));
-                }
-                if (fs::exists(destination, ec)) {
-                    log::info("Destination path {} already exists, skipping retry for {}",
-                              destination.string(), file.string());
-                    continue;
-                }
-                move_file(file, destination);
-                if (!is_companion_name(filename))
-                    ++count;
-                fs::remove_all(folder, ec);
-            } catch (const std::exception& e) {
-                log::error("Failed to retry specific file {}: {}", record_path.string(), e.what());
-            }
-        }
-        // Empty folders go, deepest first; the root stays.
-        std::vector<fs::path> dirs;
-        for (auto it = fs::recursive_directory_iterator(failed_root, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory())
-                dirs.push_back(it->path());
-        }
-        std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
-            return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
-        });
-        for (const auto& dir : dirs) {
-            if (fs::is_empty(dir, ec))
-                fs::remove(dir, ec);
-        }
-        if (count > 0)
-            log::info("Retrying {} failed files - moved back to source", count);
-        if (refresh_menu_callback) {
-            try {
-                refresh_menu_callback();
-            } catch (...) {
-            }
-        }
-        return count;
-    } catch (const std::exception& e) {
-        log::error("Critical error in retry_failed_uploads: {}", e.what());
+int FailedQueue::retry_all() {
+    const fs::path base = utf8_path(config_->get_base_path());
+    const fs::path failed_root = base / "System" / "Failed";
+    std::error_code ec;
+    if (!fs::is_directory(failed_root, ec))
         return 0;
+    std::vector<fs::path> records;
+    for (auto it = fs::recursive_directory_iterator(failed_root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == TREE_RECORD_NAME)
+            records.push_back(it->path());
     }
+    std::sort(records.begin(), records.end());
+    const auto now = clock_->now();
+    const auto limit = std::chrono::hours(24) * (MAX_FILE_AGE_DAYS + 1);
+    int count = 0;
+    for (const auto& record_path : records) {
+        try {
+            auto record = read_json(record_path);
+            if (!record)
+                continue;
+            const std::string filename = text_member(*record, "filename");
+            // A name, never a path: the record must not point at files elsewhere.
+            if (filename.empty() || filename == "." || filename == ".." ||
+                filename.find_first_of("/\\") != std::string::npos) {
+                continue;
+            }
+
+            std::vector<std::string> parts;
+            for (const auto& p : record_path)
+                parts.push_back(path_utf8(p));
+            const auto failed_it = std::find(parts.begin(), parts.end(), "Failed");
+            std::optional<std::string> date_part;
+            std::optional<std::string> category_part;
+            if (failed_it != parts.end() && failed_it + 1 != parts.end())
+                date_part = *(failed_it + 1);
+            if (failed_it != parts.end() && failed_it + 1 != parts.end() &&
+                failed_it + 2 != parts.end()) {
+                category_part = *(failed_it + 2);
+            }
+            bool too_old = false;
+            try {
+                std::optional<std::chrono::system_clock::time_point> since;
+                if (date_part && is_date_name(*date_part)) {
+                    since = parse_local(*date_part + " 00:00:00", "%Y-%m-%d %H:%M:%S");
+                } else {
+                    since = parse_record_time(text_member(*record, "quarantine_time"));
+                }
+                too_old = since && now - *since >= limit;
+            } catch (const std::exception& e) {
+                log::debug("Failed age check error: {}", e.what());
+            }
+            if (too_old) {
+                log::info("Skipping retry for {} - file/quarantine older than 10 days", filename);
+                continue;
+            }
+            const fs::path folder = record_path.parent_path();
+            const fs::path file = folder / utf8_path(stored_document_name(filename));
+            if (!fs::exists(file, ec))
+                continue;
+
+            const std::string original = text_member(*record, "original_path");
+            fs::path destination;
+            const auto recorded =
+                original == "Unknown" ? std::nullopt : accepted_recorded_folder(base, original);
+            if (recorded) {
+                destination =
+                    *recorded /
+                    utf8_path(insert_fitting_retry_marker(
+                        clean_retry_marker(path_utf8(utf8_path(original).filename())), 3));
+            } else {
+                if (!original.empty() && original != "Unknown") {
+                    log::warning(
+                        "Recorded folder of {} is not a watched folder here; "
+                        "using the folder of its category",
+                        file.string());
+                }
+                const fs::path dir =
+                    base / "Upload Folders" / utf8_path(category_part.value_or("ToVorsel"));
+                fs::create_directories(dir);
+                destination =
+                    dir / utf8_path(insert_fitting_retry_marker(clean_retry_marker(filename), 3));
+            }
+            if (fs::exists(destination, ec)) {
+                log::info("Destination path {} already exists, skipping retry for {}",
+                          destination.string(), file.string());
+                continue;
+            }
+            move_file(file, destination);
+            if (!is_companion_name(filename))
+                ++count;
+            fs::remove_all(folder, ec);
+        } catch (const std::exception& e) {
+            log::error("Failed to retry specific file {}: {}", record_path.string(), e.what());
+        }
+    }
+    // Empty folders go, deepest first; the root stays.
+    std::vector<fs::path> dirs;
+    for (auto it = fs::recursive_directory_iterator(failed_root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory())
+            dirs.push_back(it->path());
+    }
+    std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const auto& dir : dirs) {
+        if (fs::is_empty(dir, ec))
+            fs::remove(dir, ec);
+    }
+    if (count > 0)
+        log::info("Retrying {} failed files - moved back to source", count);
+    return count;
 }
 
-int UploadScheduler::get_failed_files_count() {
+int FailedQueue::count() const {
     try {
         const fs::path failed_root = utf8_path(config_->get_base_path()) / "System" / "Failed";
         std::error_code ec;

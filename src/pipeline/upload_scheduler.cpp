@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "auth/auth_app.h"
-#include "auth/validation_message.h"
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "config/checked_setting.h"
@@ -12,7 +10,6 @@
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "pipeline/file_processor.h"
-#include "pipeline/metrics.h"
 #include "pipeline/watched_directories.h"
 #include "platform/short_time.h"
 #include "update/base_update_client.h"
@@ -24,15 +21,17 @@ using namespace std::chrono_literals;
 
 UploadScheduler::UploadScheduler(std::shared_ptr<ConfigStore> config,
                                  std::shared_ptr<UploadManager> upload_manager,
-                                 std::shared_ptr<Clock> clock, std::ostream& console)
+                                 UploadSchedulerHooks hooks, std::shared_ptr<Clock> clock,
+                                 std::ostream& console)
     : config_(std::move(config)),
       upload_manager_(std::move(upload_manager)),
+      hooks_(std::move(hooks)),
       clock_(clock ? std::move(clock) : system_clock()),
       console_(console),
+      processor_(upload_manager_ ? upload_manager_->processor()
+                                 : std::make_shared<FileProcessor>(config_)),
+      failed_queue_(config_, processor_, clock_),
       scheduler_(clock_) {
-    processor_ =
-        upload_manager_ ? upload_manager_->processor() : std::make_shared<FileProcessor>(config_);
-    app_start_time_ = clock_->now();
     interval_minutes_ =
         checked_int_setting(*config_, "SETTINGS", "upload_interval_minutes", 1, 1, 24 * 60);
     try {
@@ -53,8 +52,8 @@ UploadScheduler::~UploadScheduler() {
     }
     if (!done) {
         log::warning("Stopping while an upload or update check is still waiting for the service");
-        if (on_stop_overrun)
-            on_stop_overrun();
+        if (hooks_.on_stop_overrun)
+            hooks_.on_stop_overrun();
     }
     for (auto* t : {&scheduler_thread_, &update_thread_}) {
         if (t->joinable())
@@ -111,10 +110,10 @@ void UploadScheduler::schedule_next_upload() {
 }
 
 void UploadScheduler::notify_timing() {
-    if (!on_timing_changed)
+    if (!hooks_.on_timing_changed)
         return;
     try {
-        on_timing_changed(get_timing_info());
+        hooks_.on_timing_changed(get_timing_info());
     } catch (...) {
         // The tooltip is a nicety; its failures never reach the scheduler.
     }
@@ -153,10 +152,10 @@ void UploadScheduler::start() {
     }
     running_ = true;
     stop_event_.clear();
-    if (update_client) {
+    if (hooks_.update_client) {
         bool due = false;
         try {
-            due = update_client->should_check_update();
+            due = hooks_.update_client->should_check_update();
         } catch (const std::exception& e) {
             log::debug("Update check test failed: {}", e.what());
         }
@@ -268,183 +267,84 @@ std::pair<int, int> UploadScheduler::manual_upload(const ProgressCallback& callb
     }
 }
 
-std::pair<int, int> UploadScheduler::run_upload_cycle(bool manual,
-                                                      const ProgressCallback& external_callback,
-                                                      std::optional<int> timeout_override,
-                                                      const CancelEvent* cancel_event) {
-    recover_orphaned_temp_files();
-    if (!auth_app) {
-        log::warning("Auth app not available for pre-upload check");
-        return {0, 0};
-    }
-    std::pair<bool, bool> validation;
+void UploadScheduler::recover_orphaned_temp_files() {
     try {
-        if (before_auth_check)
-            before_auth_check();
-        validation = auth_app->validate_token();
-    } catch (const std::exception& e) {
-        log::error("Network error during pre-upload check: {}", e.what());
-        return {0, 0};
-    }
-    const ValidationOutcome outcome = auth_app->last_validation();
-    // The gate ends a cycle quietly; a manual cycle also says why on the console, and a sign-in
-    // the service refused is said in every mode, since nothing else will tell a headless user.
-    auto skipped = [&](bool warning, const char* line) {
-        if (warning) {
-            log::warning("{}", line);
-        } else {
-            log::info("{}", line);
-        }
-        if (manual) {
-            console_ << "Upload skipped - " << validation_problem(outcome) << std::endl;
-        }
-        if (outcome.kind == ValidationOutcome::Kind::Refused)
-            console_ << sign_in_again_line() << std::endl;
-        return std::make_pair(0, 0);
-    };
-    if (!validation.first)
-        return skipped(true, "Upload cycle aborted - server unreachable or network error");
-    if (config_->token().empty() && outcome.kind != ValidationOutcome::Kind::Refused) {
-        return skipped(false, "Upload cycle skipped - no OAuth token present");
-    }
-    if (!validation.second)
-        return skipped(true, "Upload cycle aborted - token invalid server-side");
-
-    std::vector<fs::path> staged;
-    std::vector<FailureRecord> not_staged;
-    {
         std::lock_guard lock(cycle_lock_);
-        staged = processor_->collect_ready_files(upload_directories_, manual, &not_staged,
-                                                 std::exchange(ready_now_, {}));
-        std::lock_guard in_flight_lock(in_flight_mutex_);
-        in_flight_.insert(staged.begin(), staged.end());
+        const bool at_start = !recovered_once_.exchange(true);
+        std::set<fs::path> in_flight;
+        {
+            std::lock_guard in_flight_lock(in_flight_mutex_);
+            in_flight.insert(in_flight_.begin(), in_flight_.end());
+        }
+        const auto returned = failed_queue_.recover_orphans(in_flight, at_start);
+        if (at_start && !returned.empty()) {
+            // They were old enough when they were staged: the first cycle takes them without
+            // the age wait, and comes now rather than an interval later.
+            for (const auto& file : returned) {
+                std::error_code item_ec;
+                ready_now_.insert(fs::weakly_canonical(file, item_ec));
+            }
+            if (running_ && scheduler_.make_due_now("upload"))
+                wake_scheduler();
+        }
+    } catch (const std::exception& e) {
+        log::error("Error during orphaned temp file recovery: {}", e.what());
     }
-    // Whatever happens below, these files stop being this cycle's own when it ends.
-    struct Release {
-        UploadScheduler& scheduler;
-        const std::vector<fs::path>& files;
-        ~Release() {
-            std::lock_guard lock(scheduler.in_flight_mutex_);
-            for (const auto& f : files) {
-                auto it = scheduler.in_flight_.find(f);
-                if (it != scheduler.in_flight_.end())
-                    scheduler.in_flight_.erase(it);
+}
+
+int UploadScheduler::retry_failed_uploads() {
+    try {
+        const int count = failed_queue_.retry_all();
+        if (hooks_.refresh_menu) {
+            try {
+                hooks_.refresh_menu();
+            } catch (...) {
             }
         }
-    } release{*this, staged};
-
-    // Files that could not be staged stay where they are; they count as failed, so a run
-    // never reports success while files it should have sent stay behind.
-    const int unstaged = static_cast<int>(not_staged.size());
-    for (const auto& [file, reason] : not_staged) {
-        if (manual)
-            console_ << "Could not take " << path_utf8(file) << ": " << reason << std::endl;
-    }
-    if (staged.empty()) {
-        if (unstaged > 0) {
-            log::warning("Upload cycle: {} ready files could not be staged", unstaged);
-        } else {
-            log::info("Upload cycle: no files found");
-        }
-        return {0, unstaged};
-    }
-    log::info("Upload cycle: staged {} files", staged.size());
-    if (manual)
-        console_ << "Staged " << staged.size() << " file(s) for upload" << std::endl;
-
-    ProgressCallback relay;
-    if (external_callback) {
-        relay = [&external_callback](const std::string& message, int current, int total) {
-            external_callback(message, current, total);
-            log::info("Upload progress: {} ({}/{})", message, current, total);
-        };
-    }
-    // Each batch is backed up as soon as its acknowledgement is judged: a run cut short later
-    // then sends nothing again that the service already has.
-    auto back_up = [this](const std::vector<fs::path>& delivered) {
-        processor_->mark_delivered(delivered);
-        processor_->backup_files(delivered);
-    };
-    const BatchResult result =
-        upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event, back_up);
-    int documents = 0;
-    for (const auto& f : result.delivered) {
-        if (!is_companion_name(path_utf8(f.filename())))
-            ++documents;
-    }
-    const int failed = static_cast<int>(result.failed.size()) + unstaged;
-    if (std::any_of(result.failed.begin(), result.failed.end(),
-                    [](const FailureRecord& f) { return f.reason == "Auth error 401"; })) {
-        console_ << sign_in_again_line() << std::endl;
-    }
-    log::info("Cycle complete - Success: {}, Failed: {}", documents, failed);
-
-    if (!result.failed.empty()) {
-        try {
-            requeue_failed(result.failed);
-        } catch (const std::exception& e) {
-            log::error("Failed requeue process: {}", e.what());
-        }
-    }
-    try {
-        update_metrics(utf8_path(config_->get_base_path()), documents, failed,
-                       static_cast<int>(staged.size()), clock_->now());
+        return count;
     } catch (const std::exception& e) {
-        log::debug("Metrics update failed: {}", e.what());
+        log::error("Critical error in retry_failed_uploads: {}", e.what());
+        return 0;
     }
-    try {
-        const int removed = processor_->cleanup_old_backups();
-        log::info("Backup cleanup complete. Removed {} old folders.", removed);
-    } catch (const std::exception& e) {
-        log::error("Backup cleanup failed: {}", e.what());
-    }
-    if (failed > 0 && refresh_menu_callback) {
-        try {
-            refresh_menu_callback();
-        } catch (const std::exception& e) {
-            log::debug("Menu refresh failed: {}", e.what());
-        }
-    }
-    return {documents, failed};
 }
 
 void UploadScheduler::run_update_check() {
-    if (!update_client) {
+    if (!hooks_.update_client) {
         log::debug("Update client not available, skipping check");
         return;
     }
     try {
         log::info("Performing scheduled update check");
-        std::optional<PendingUpdate> info = update_client->check_for_updates();
-        update_client->record_update_check();
+        std::optional<PendingUpdate> info = hooks_.update_client->check_for_updates();
+        hooks_.update_client->record_update_check();
         if (!info) {
             log::info("No updates available");
             return;
         }
-        const UpdateEvaluation evaluation = update_client->evaluate_update(info);
+        const UpdateEvaluation evaluation = hooks_.update_client->evaluate_update(info);
         if (!evaluation.available)
             return;
-        if (store_pending_update)
-            store_pending_update(*info);
-        if (refresh_menu_callback)
-            refresh_menu_callback();
-        if (!update_client->should_notify_update(*info))
+        if (hooks_.store_pending_update)
+            hooks_.store_pending_update(*info);
+        if (hooks_.refresh_menu)
+            hooks_.refresh_menu();
+        if (!hooks_.update_client->should_notify_update(*info))
             return;
-        if (show_update_dialog_callback) {
+        if (hooks_.show_update_dialog) {
             try {
-                show_update_dialog_callback();
+                hooks_.show_update_dialog();
             } catch (const std::exception& e) {
                 log::error("Failed to show update dialog: {}", e.what());
             }
         }
-        update_client->record_update_notification(*info);
-        if (notifier != nullptr) {
+        hooks_.update_client->record_update_notification(*info);
+        if (hooks_.notifier != nullptr) {
             try {
                 const std::string title =
                     evaluation.mandatory
                         ? config_->translate("critical_update_required", "Update Available")
                         : config_->translate("update_available_notification", "Update Available");
-                notifier->show_notification(
+                hooks_.notifier->show_notification(
                     title, "Version " + evaluation.latest_version.value_or(info->version) + " - " +
                                evaluation.reason);
                 log::info("Update notification sent: {}", title);

@@ -16,6 +16,7 @@
 
 #include "common/cancel_event.h"
 #include "common/clock.h"
+#include "pipeline/failed_queue.h"
 #include "pipeline/job_scheduler.h"
 #include "pipeline/upload_manager.h"
 
@@ -41,12 +42,39 @@ struct WatcherStatus {
     int pending_files = 0;  // ready in the watched folders, or left staged by an interrupted run
 };
 
+// What the application gives the scheduler at construction: the services it calls and the
+// callbacks through which it reaches the shell. Every member may be left empty; each has an
+// initialiser, so a designated initialiser names only the ones it sets without a warning.
+struct UploadSchedulerHooks {
+    // Checks the token before every cycle; without it no cycle uploads.
+    std::shared_ptr<AuthApp> auth_app{};
+    // The daily update check; without it there is none.
+    std::shared_ptr<BaseUpdateClient> update_client{};
+    BaseNotificationService* notifier = nullptr;
+    // After a cycle with failed files, a retry of the failed ones and a found update.
+    std::function<void()> refresh_menu{};
+    // A found update the user is to be told about.
+    std::function<void()> show_update_dialog{};
+    std::function<void(const PendingUpdate&)> store_pending_update{};
+    std::function<void(const TimingInfo&)> on_timing_changed{};
+    // Called when the scheduler is destroyed while one of its threads is still busy after the
+    // stop bound (a cycle inside a network request that only its time-out ends). Those threads
+    // reach into the scheduler, so the application ends the process here: stopping happens on
+    // the way out, and it must not wait for the service. Without it the destructor waits.
+    std::function<void()> on_stop_overrun{};
+    // Called before the authentication gate of every cycle, on the cycle's thread (the headless
+    // client reloads the configuration there while signed out, to see a sign-in made by another
+    // process).
+    std::function<void()> before_auth_check{};
+};
+
 // Drives the upload pipeline: the watched directories, the upload cycle behind the
-// authentication gate, the timer, the failed-upload queue and the daily update check.
+// authentication gate (stage, send, settle), the timer and the daily update check. It owns the
+// failed-upload queue that its cycles feed.
 class UploadScheduler {
   public:
     UploadScheduler(std::shared_ptr<ConfigStore> config,
-                    std::shared_ptr<UploadManager> upload_manager,
+                    std::shared_ptr<UploadManager> upload_manager, UploadSchedulerHooks hooks = {},
                     std::shared_ptr<Clock> clock = nullptr, std::ostream& console = std::cout);
     ~UploadScheduler();
     UploadScheduler(const UploadScheduler&) = delete;
@@ -68,11 +96,13 @@ class UploadScheduler {
     TimingInfo get_timing_info() const;
     WatcherStatus get_status();
 
-    // The failed-upload queue.
-    void requeue_failed(const std::vector<FailureRecord>& failed_info);
+    FailedQueue& failed_queue() { return failed_queue_; }
+    // Returns what an interrupted run left staged, beside the cycles (it takes the cycle lock);
+    // at the first call, the first timed cycle falls due at once to send it.
     void recover_orphaned_temp_files();
+    // Sends the quarantined files back for one more attempt and refreshes the menu. Returns the
+    // number of documents sent back.
     int retry_failed_uploads();
-    int get_failed_files_count();
 
     // Runs the due scheduler jobs once (the scheduler thread does this; tests call it directly).
     int run_pending_jobs() { return scheduler_.run_pending(); }
@@ -84,25 +114,30 @@ class UploadScheduler {
     }
     int interval_minutes() const { return interval_minutes_; }
 
-    // Hooks, set by the application before start.
-    std::shared_ptr<AuthApp> auth_app;
-    std::shared_ptr<BaseUpdateClient> update_client;
-    BaseNotificationService* notifier = nullptr;
-    std::function<void()> refresh_menu_callback;
-    std::function<void()> show_update_dialog_callback;
-    std::function<void(const PendingUpdate&)> store_pending_update;
-    std::function<void(const TimingInfo&)> on_timing_changed;
-    // Called when the scheduler is destroyed while one of its threads is still busy after the
-    // stop bound (a cycle inside a network request that only its time-out ends). Those threads
-    // reach into the scheduler, so the application ends the process here: stopping happens on
-    // the way out, and it must not wait for the service. Without a hook the destructor waits.
-    std::function<void()> on_stop_overrun;
+    // How long the destructor waits for a busy thread before it calls on_stop_overrun.
     static constexpr std::chrono::milliseconds STOP_BOUND{800};
-    // Called before the authentication gate of every cycle (the headless client reloads the
-    // configuration there while signed out, to see a sign-in made by another process).
-    std::function<void()> before_auth_check;
 
   private:
+    // The files one cycle took into the staging area, and the ready ones it could not take.
+    struct StagedFiles {
+        std::vector<std::filesystem::path> files;
+        std::vector<FailureRecord> not_staged;
+    };
+
+    // The steps of a cycle, in order. The gate: false ends the cycle before any file moves.
+    bool pass_auth_gate(bool manual);
+    // Takes the ready files into the staging area, each with its record, and marks them as
+    // this cycle's own so recovery leaves them alone (release_in_flight ends that).
+    StagedFiles stage(bool manual);
+    void release_in_flight(const std::vector<std::filesystem::path>& files);
+    // Sends the staged files in batches; each batch is backed up once it is acknowledged.
+    BatchResult send(const std::vector<std::filesystem::path>& staged,
+                     const ProgressCallback& external_callback, std::optional<int> timeout_override,
+                     const CancelEvent* cancel_event);
+    // Failed files to the queue, metrics, old backups pruned, the menu refreshed after failures.
+    // Returns (documents delivered, files failed).
+    std::pair<int, int> settle(const StagedFiles& staged, const BatchResult& result);
+
     void register_jobs();
     void scheduled_upload();
     void scheduler_loop();
@@ -110,28 +145,21 @@ class UploadScheduler {
     void schedule_next_upload();
     void set_times(std::optional<std::chrono::system_clock::time_point> last,
                    std::optional<std::chrono::system_clock::time_point> next, bool change_last);
-    std::filesystem::path requeue_base_path() const;
-    std::filesystem::path fallback_source_dir(const std::filesystem::path& base,
-                                              const std::string& category) const;
-    // `interrupted`: the files were cut off by an interrupted run, not refused; they go back
-    // without spending an attempt.
-    // Returns where the files went back to.
-    std::vector<std::filesystem::path> requeue_locked(const std::vector<FailureRecord>& failed_info,
-                                                      bool interrupted);
-    void sweep_atomic_write_leftovers();
     void wake_scheduler();
     // Runs `body` on a thread of the scheduler that the destructor waits for within a bound.
     std::thread start_thread(std::function<void()> body);
 
     std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<UploadManager> upload_manager_;
+    const UploadSchedulerHooks hooks_;
     std::shared_ptr<Clock> clock_;
     std::ostream& console_;
     std::shared_ptr<FileProcessor> processor_;
+    FailedQueue failed_queue_;
     std::vector<std::filesystem::path> upload_directories_;
     int interval_minutes_ = 1;
-    std::chrono::system_clock::time_point app_start_time_;
-    std::atomic<bool> swept_leftovers_{false};
+    // Set by the first orphan recovery: what is staged then was left by an earlier run.
+    std::atomic<bool> recovered_once_{false};
 
     std::atomic<bool> running_{false};
     std::atomic<bool> schedule_enabled_{true};

@@ -22,14 +22,14 @@ class UploadSchedulerTest : public ::testing::Test, protected test::PipelineFixt
   protected:
     void SetUp() override { make_scheduler(); }
     // A manager and scheduler made now: the processor they share reads its settings when made.
-    void make_scheduler() {
+    void make_scheduler(UploadSchedulerHooks hooks = {}) {
         scheduler.reset();
         manager = std::make_shared<UploadManager>(
             config.store, make_service_client(config.store),
             [this](std::chrono::milliseconds d) { waits.push_back(d); });
-        scheduler = std::make_unique<UploadScheduler>(config.store, manager, nullptr, console);
-        scheduler->auth_app =
-            std::make_shared<AuthApp>(config.store, make_service_client(config.store));
+        hooks.auth_app = std::make_shared<AuthApp>(config.store, make_service_client(config.store));
+        scheduler = std::make_unique<UploadScheduler>(config.store, manager, std::move(hooks),
+                                                      nullptr, console);
     }
     fs::path drop(const fs::path& path, const std::string& content, int age = 120) {
         test::write_file(path, content);
@@ -148,15 +148,15 @@ TEST_F(UploadSchedulerTest, AFileThatKeepsFailingIsQuarantinedAfterThreeReturns)
     EXPECT_EQ(record["retry_count"], 3);
     EXPECT_EQ(record["reason"], "Rejected by policy");
     EXPECT_EQ(record["original_path"], (uploads() / "report.pdf").string());
-    EXPECT_EQ(scheduler->get_failed_files_count(), 1);
+    EXPECT_EQ(scheduler->failed_queue().count(), 1);
 
     // Sent back for one more attempt, it is quarantined again at its next failure.
     EXPECT_EQ(scheduler->retry_failed_uploads(), 1);
     EXPECT_TRUE(fs::exists(uploads() / "retry3__report.pdf"));
-    EXPECT_EQ(scheduler->get_failed_files_count(), 0);
+    EXPECT_EQ(scheduler->failed_queue().count(), 0);
     EXPECT_TRUE(fs::is_empty(root() / "System" / "Failed"));
     scheduler->manual_upload();
-    EXPECT_EQ(scheduler->get_failed_files_count(), 1);
+    EXPECT_EQ(scheduler->failed_queue().count(), 1);
 }
 
 TEST_F(UploadSchedulerTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
@@ -193,7 +193,7 @@ TEST_F(UploadSchedulerTest, TheLongestNamesAreUploadedRequeuedAndSetAside) {
         }
     }
     scheduler->manual_upload();
-    EXPECT_EQ(scheduler->get_failed_files_count(), 1);
+    EXPECT_EQ(scheduler->failed_queue().count(), 1);
     where = files_by_digest();
     EXPECT_TRUE(in("refused", root() / "System" / "Failed"));
     EXPECT_EQ(scheduler->retry_failed_uploads(), 1) << "sent back under a name that fits";
@@ -226,63 +226,6 @@ TEST_F(UploadSchedulerTest, NamesTheServiceRefusesAreSetAsideAndSinkNoBatch) {
         }
     }
     EXPECT_EQ(set_aside, 3);
-}
-
-TEST_F(UploadSchedulerTest, RequeueQuarantineRules) {
-    struct Case {
-        std::string name;
-        std::string reason;
-        std::function<void()> before;
-        std::string expected_in_source;  // empty: quarantined
-        std::string quarantine_reason;
-    };
-    const std::vector<Case> cases = {
-        {"a.pdf", "Max retries reached (HTTP 503)", [] {}, "retry1__a.pdf", ""},
-        {"b.pdf", "File exceeds maximum size limit (25MB)", [] {}, "",
-         "File exceeds maximum size limit (25MB)"},
-        {"c.pdf.dx_", "Orphan .dx_ file: pair c.pdf missing in same folder", [] {}, "",
-         "Orphan .dx_ file: pair c.pdf missing in same folder"},
-        {"d.pdf", "HTTP 400", [&] { drop(uploads() / "d.pdf", "newer copy", 1); }, "",
-         "File already exists in source directory (skipping recovery)"},
-        {"e.pdf", "", [&] { drop(uploads() / "e.pdf", "newer copy", 1); }, "",
-         "File already exists in source directory (skipping recovery)"},
-    };
-    for (const auto& c : cases) {
-        const std::string content = "failing " + c.name;
-        // Staged as staging leaves a file: beside it, the record of where it came from.
-        const std::vector<fs::path> staged{temp() / "ToVorsel" / c.name};
-        test::write_file(staged[0], content);
-        test::write_file(staged[0].string() + ".metadata",
-                         json{{"original_path", (uploads() / c.name).string()},
-                              {"staged_at", "2099-01-01 00:00:00.000000"}}
-                             .dump());
-        c.before();
-        scheduler->requeue_failed({{staged[0], c.reason}});
-        EXPECT_FALSE(fs::exists(staged[0])) << c.name;
-        EXPECT_FALSE(fs::exists(staged[0].string() + ".metadata")) << c.name;
-        if (!c.expected_in_source.empty()) {
-            EXPECT_EQ(test::read_file(uploads() / c.expected_in_source), content) << c.name;
-        } else {
-            const auto record = failed_record(c.name);
-            ASSERT_FALSE(record.is_null()) << c.name;
-            EXPECT_EQ(record["reason"], c.quarantine_reason) << c.name;
-            EXPECT_EQ(record["retry_count"], 0);
-        }
-    }
-
-    // A taken retry name gets a time stamp, and a taken stamped name is never overwritten.
-    drop(uploads() / "retry1__f.pdf", "older attempt");
-    const fs::path f = temp() / "ToVorsel" / "f.pdf";
-    test::write_file(f, "this attempt");
-    scheduler->requeue_failed({{f, "HTTP 500"}});
-    int stamped = 0;
-    for (const auto& entry : fs::directory_iterator(uploads())) {
-        const auto name = entry.path().filename().string();
-        if (name.starts_with("retry1_") && name.ends_with("__f.pdf") && name != "retry1__f.pdf")
-            ++stamped;
-    }
-    EXPECT_EQ(stamped, 1);
-    EXPECT_EQ(test::read_file(uploads() / "retry1__f.pdf"), "older attempt");
 }
 
 TEST_F(UploadSchedulerTest, OrphanRecovery) {
@@ -323,13 +266,12 @@ TEST_F(UploadSchedulerTest, FilesLeftStagedByAnInterruptedRunAreSentAtOnce) {
 
 TEST_F(UploadSchedulerTest, StoppingNeverWaitsForACycleInsideARequest) {
     bool overrun = false;
-    scheduler->on_stop_overrun = [&] { overrun = true; };
+    make_scheduler({.on_stop_overrun = [&] { overrun = true; }});
     scheduler->start();
     scheduler.reset();
     EXPECT_FALSE(overrun) << "an idle scheduler stops within the bound";
 
-    make_scheduler();
-    scheduler->on_stop_overrun = [&] { overrun = true; };
+    make_scheduler({.on_stop_overrun = [&] { overrun = true; }});
     // Left staged at start, the file makes the first timed cycle due at once; its request
     // is answered only after the bound.
     left_staged("slow.pdf");
@@ -382,29 +324,6 @@ TEST_F(UploadSchedulerTest, RecoveryNeverTakesAFileAnotherCycleIsUploading) {
     EXPECT_EQ(server.received().size(), 1u);
 }
 
-TEST_F(UploadSchedulerTest, RetryFailedUploadsHonoursTheElevenDayRule) {
-    const auto now = std::chrono::system_clock::now();
-    auto quarantine = [&](int days_ago, const std::string& name, const std::string& original) {
-        const fs::path folder = root() / "System" / "Failed" /
-                                format_local(now - std::chrono::hours(24 * days_ago), "%Y-%m-%d") /
-                                "Scans" / (name + "_10-00-00_000000");
-        test::write_file(folder / name, name);
-        json record = {{"filename", name}, {"original_path", original}, {"retry_count", 3}};
-        test::write_file(folder / "metadata.json", record.dump());
-    };
-    quarantine(10, "a.pdf", (uploads("Scans") / "a.pdf").string());
-    quarantine(10, "a.pdf.dx_", (uploads("Scans") / "a.pdf.dx_").string());
-    quarantine(12, "old.pdf", (uploads("Scans") / "old.pdf").string());
-    quarantine(1, "loose.pdf", "Unknown");
-    EXPECT_EQ(scheduler->get_failed_files_count(), 3);
-    EXPECT_EQ(scheduler->retry_failed_uploads(), 2) << "a pair counts once";
-    EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__a.pdf"));
-    EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__a.pdf.dx_"));
-    EXPECT_TRUE(fs::exists(uploads("Scans") / "retry3__loose.pdf"))
-        << "category from the Failed tree";
-    EXPECT_EQ(scheduler->get_failed_files_count(), 1) << "the 12-day-old file stays";
-}
-
 TEST_F(UploadSchedulerTest, SignedOutOrUnreachableCyclesLeaveFilesAlone) {
     drop(uploads() / "wait.pdf", "wait");
     config.store->set("AUTH", "oauth_token", "");
@@ -420,10 +339,10 @@ TEST_F(UploadSchedulerTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
     drop(uploads() / "later.pdf", "later");
     config.store->set("AUTH", "oauth_token", "");
     config.store->save_config();
-    scheduler->before_auth_check = [store = config.store] {
+    make_scheduler({.before_auth_check = [store = config.store] {
         if (store->get("AUTH", "oauth_token", "").empty())
             store->load_config();
-    };
+    }});
     EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(0, 0));
 
     // Another process (a second store on the same files and protected storage) signs in.

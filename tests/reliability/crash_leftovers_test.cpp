@@ -38,8 +38,8 @@ TEST(CrashLeftovers, OrphanRecoveryTidiesTheStagingArea) {
     std::ostringstream console;
     UploadScheduler scheduler(
         config.store,
-        std::make_shared<UploadManager>(config.store, make_service_client(config.store)), nullptr,
-        console);
+        std::make_shared<UploadManager>(config.store, make_service_client(config.store)), {},
+        nullptr, console);
     scheduler.recover_orphaned_temp_files();
 
     std::vector<std::string> left;

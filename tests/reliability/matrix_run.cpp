@@ -60,8 +60,11 @@ void MatrixRun::start_pipeline() {
     manager = std::make_shared<UploadManager>(
         config, make_service_client(config),
         [this](std::chrono::milliseconds d) { waits.push_back(d); });
-    scheduler = std::make_unique<UploadScheduler>(config, manager, nullptr, console);
-    scheduler->auth_app = std::make_shared<AuthApp>(config, make_service_client(config));
+    scheduler = std::make_unique<UploadScheduler>(
+        config, manager,
+        UploadSchedulerHooks{.auth_app =
+                                 std::make_shared<AuthApp>(config, make_service_client(config))},
+        nullptr, console);
 }
 
 void MatrixRun::cycle(std::optional<int> read_timeout) {

@@ -119,7 +119,7 @@ void requeue(Env& env, const std::string& category, const std::string& reason) {
     std::vector<FailureRecord> failures;
     for (const auto& file : env.staged(category))
         failures.push_back({file, reason});
-    env.scheduler->requeue_failed(failures);
+    env.scheduler->failed_queue().requeue(failures);
 }
 
 const std::string kSubmitted = "the user's own metadata.json";
@@ -143,7 +143,7 @@ const Row kRows[] = {
          [](Env& env) {
              requeue(env, "ToVorsel", "HTTP 500");
              ASSERT_EQ(count_records(env.root() / "System" / "Failed"), 1);
-             EXPECT_EQ(env.scheduler->get_failed_files_count(), 1);
+             EXPECT_EQ(env.scheduler->failed_queue().count(), 1);
              EXPECT_EQ(env.scheduler->retry_failed_uploads(), 1);
          },
      .present = {{"@/Upload Folders/ToVorsel/retry3__metadata.json", kSubmitted}}},
@@ -290,7 +290,7 @@ TEST_P(PlantedFiles, EveryDocumentSurvivesAndRecordsSteerNothing) {
     env.scheduler = std::make_unique<UploadScheduler>(
         env.config.store,
         std::make_shared<UploadManager>(env.config.store, make_service_client(env.config.store)),
-        env.clock, env.console);
+        UploadSchedulerHooks{}, env.clock, env.console);
     env.processor = std::make_shared<FileProcessor>(env.config.store, env.clock, &env.quiet);
     row.act(env);
 
