@@ -8,7 +8,8 @@ namespace {
 
 TEST(DeviceId, DigestOfTheDecimalNodeNumber) {
     // 00:1A:2B:3C:4D:5E is hashed as the text "112394521950", not as the address text.
-    EXPECT_EQ(device_id_for_node(0x001A2B3C4D5E), "0b21b763fb76746b311d43523fe475ee768933b2050d86bdd7d400ae785311f5");
+    EXPECT_EQ(device_id_for_node(0x001A2B3C4D5E),
+              "0b21b763fb76746b311d43523fe475ee768933b2050d86bdd7d400ae785311f5");
     const std::string id = get_device_id();
     EXPECT_EQ(id.size(), 64u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
