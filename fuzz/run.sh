@@ -5,7 +5,8 @@
 #   fuzz/run.sh SECONDS [JOBS]  longer run; new inputs are kept in build-fuzz/corpus/<target>,
 #                               JOBS targets at a time (default 1)
 # A target that crashes or breaks its property leaves its input in build-fuzz/artifacts/ and
-# makes the script fail.
+# makes the script fail. QUIBEX_WERROR=ON or OFF sets the CMake option of that name (warnings as
+# errors) for build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,8 @@ jobs=${2:-1}
 targets=(ini_document manifest acknowledgement retry_marker)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUIBEX_FUZZ=ON -DQUIBEX_BUILD_TESTS=OFF -DQUIBEX_BUILD_DEVSERVER=OFF >/dev/null
+    -DQUIBEX_FUZZ=ON -DQUIBEX_BUILD_TESTS=OFF -DQUIBEX_BUILD_DEVSERVER=OFF \
+    ${QUIBEX_WERROR:+-DQUIBEX_WERROR=$QUIBEX_WERROR} >/dev/null
 cmake --build build-fuzz --target fuzzers -j2
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 

@@ -218,13 +218,13 @@ TEST_F(FileProcessorTest, RetentionOutsideASaneRangeNeverPurgesRecentBackups) {
     // default of 90 days.
     for (const Case& c : {Case{"999999", 0}, Case{"200000", 0}, Case{"-1", 1}, Case{"0", 1}}) {
         test::TempDir base;
-        auto config = test::make_test_config(
+        auto case_config = test::make_test_config(
             base / "cfg", "[DIRECTORIES]\nbase_dir = " + (base / "root").string() +
                               "\n[SETTINGS]\ndays_to_keep_backup = " + c.setting + "\n");
-        FileProcessor processor(config.store, nullptr, &quiet);
+        FileProcessor case_processor(case_config.store, nullptr, &quiet);
         for (int days_ago : {100, 1, 0, -1})
             fs::create_directories(base / "root" / "backup" / day(days_ago));
-        EXPECT_EQ(processor.cleanup_old_backups(), c.removed) << c.setting;
+        EXPECT_EQ(case_processor.cleanup_old_backups(), c.removed) << c.setting;
         for (int days_ago : {1, 0, -1}) {
             EXPECT_TRUE(fs::exists(base / "root" / "backup" / day(days_ago)))
                 << c.setting << ": " << day(days_ago);

@@ -69,14 +69,15 @@ struct Env {
     }
 };
 
+// Rows name only the members they need; the others start empty.
 struct Row {
     const char* name;
-    std::string settings;
-    std::vector<Plant> plants;
-    std::function<void(Env&)> act;
+    std::string settings{};
+    std::vector<Plant> plants{};
+    std::function<void(Env&)> act{};
     // Path -> content that must be there afterwards; paths that must not exist.
-    std::map<std::string, std::string> present;
-    std::vector<std::string> absent;
+    std::map<std::string, std::string> present{};
+    std::vector<std::string> absent{};
 };
 
 std::vector<fs::path> files_below(const fs::path& folder) {
