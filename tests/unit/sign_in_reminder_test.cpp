@@ -51,7 +51,7 @@ TEST(SignInReminder, PromptsOnlyWhenTheServiceSaysTheTokenIsNotValid) {
         std::pair<bool, bool> answer;
         int prompts;
     };
-    for (const Case c : {Case{{true, false}, 1}, Case{{true, true}, 0}, Case{{false, false}, 0}}) {
+    for (const Case& c : {Case{{true, false}, 1}, Case{{true, true}, 0}, Case{{false, false}, 0}}) {
         ReminderRun run;
         run.answer = c.answer;
         run.reminder.set_interval("5m");
