@@ -11,6 +11,7 @@
 #include "pipeline/retry_marker.h"
 #include "pipeline/upload_scheduler.h"
 #include "pipeline_fixture.h"
+#include "quarantine_record.h"
 
 namespace quibex {
 namespace {
@@ -50,15 +51,7 @@ class UploadSchedulerTest : public ::testing::Test, protected test::PipelineFixt
         return out;
     }
     json failed_record(const std::string& filename) const {
-        for (auto it = fs::recursive_directory_iterator(root() / "System" / "Failed");
-             it != fs::end(it); ++it) {
-            if (it->path().filename() != "metadata.json")
-                continue;
-            auto record = json::parse(test::read_file(it->path()));
-            if (record["filename"] == filename)
-                return record;
-        }
-        return nullptr;
+        return test::quarantine_record(root() / "System" / "Failed", filename);
     }
     // As a run stopped between staging and upload leaves a file: just dropped, staged with its
     // record (a manual run stages without waiting for files to age).

@@ -9,6 +9,7 @@
 
 #include "common/time_format.h"
 #include "pipeline/file_processor.h"
+#include "quarantine_record.h"
 #include "temp_dir.h"
 #include "test_config.h"
 
@@ -38,15 +39,7 @@ class FailedQueueTest : public ::testing::Test {
     }
     // The record of the quarantined file of that name, or null.
     json quarantine_record(const std::string& filename) const {
-        for (auto it = fs::recursive_directory_iterator(root() / "System" / "Failed");
-             it != fs::end(it); ++it) {
-            if (it->path().filename() != "metadata.json")
-                continue;
-            auto record = json::parse(test::read_file(it->path()));
-            if (record["filename"] == filename)
-                return record;
-        }
-        return nullptr;
+        return test::quarantine_record(root() / "System" / "Failed", filename);
     }
 
     test::TempDir tmp;
