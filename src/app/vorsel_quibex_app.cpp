@@ -232,7 +232,7 @@ std::pair<bool, bool> VorselQuibexApp::validate_auth_startup() {
 }
 
 void VorselQuibexApp::print_startup_summary() {
-    const WatcherStatus status = upload_scheduler_->get_status();
+    const SchedulerStatus status = upload_scheduler_->get_status();
     console_ << "Vorsel Quibex Starting...\n"
              << "Upload folder: "
              << (status.directories.empty() ? "None" : status.directories.front()) << "\n"

@@ -130,8 +130,8 @@ TimingInfo UploadScheduler::get_timing_info() const {
     return info;
 }
 
-WatcherStatus UploadScheduler::get_status() {
-    WatcherStatus status;
+SchedulerStatus UploadScheduler::get_status() {
+    SchedulerStatus status;
     status.running = running_;
     status.interval_minutes = interval_minutes_;
     for (const auto& dir : upload_directories_)

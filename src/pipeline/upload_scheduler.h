@@ -35,7 +35,7 @@ struct TimingInfo {
     int interval_minutes = 1;
 };
 
-struct WatcherStatus {
+struct SchedulerStatus {
     bool running = false;
     int interval_minutes = 1;
     std::vector<std::string> directories;
@@ -94,7 +94,7 @@ class UploadScheduler {
     bool schedule_enabled() const { return schedule_enabled_; }
     bool running() const { return running_; }
     TimingInfo get_timing_info() const;
-    WatcherStatus get_status();
+    SchedulerStatus get_status();
 
     FailedQueue& failed_queue() { return failed_queue_; }
     // Returns what an interrupted run left staged, beside the cycles (it takes the cycle lock);

@@ -1,7 +1,6 @@
 #include "platform/runtime_layout.h"
 
 #include <string>
-
 #include <system_error>
 
 #include "common/path_text.h"
