@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "app/placeholders.h"
+#include "app/upload_locations.h"
 #include "app/upload_outcome.h"
 #include "app/vorsel_quibex_app.h"
 #include "auth/auth_app.h"
@@ -39,32 +40,31 @@ void VorselQuibexApp::upload_now() {
     console_ << "Upload Now button clicked" << std::endl;
     try {
         const auto [reachable, valid] = auth_app_->validate_token();
-        server_reachable_ = reachable;
-        auth_valid_ = valid;
+        state_.set({reachable, valid});
         if (!reachable) {
             console_ << "Upload blocked - server unreachable" << std::endl;
             show_notification("Connection Warning", "Upload server not reachable");
             log::warning("Server may be unreachable or returning error status, Upload blocked");
-            refresh_tray_menu();
+            presenter_->refresh_menu();
             return;
         }
         if (!valid) {
             console_ << "Token invalid - launching auth subprocess" << std::endl;
             show_notification("sign_in_required", "sign_in_prompt", true);
-            refresh_tray_menu();
-            spawn_auth_dialog();
+            presenter_->refresh_menu();
+            windows_->open_sign_in();
             return;
         }
     } catch (const std::exception& e) {
         log::debug("Upload pre-check failed (upload goes ahead): {}", e.what());
     }
-    start_background([this] { run_manual_upload(); });
+    background_.start([this] { run_manual_upload(); });
 }
 
 void VorselQuibexApp::run_manual_upload() {
     try {
-        set_tray_status("uploading");
-        show_tooltip(TooltipForm::Upcoming);
+        presenter_->set_status("uploading");
+        presenter_->show_tooltip(TooltipForm::Upcoming);
         console_ << "Starting manual upload..." << std::endl;
         cancel_event_.clear();
         const auto [success, failed] = upload_scheduler_->manual_upload(
@@ -87,12 +87,12 @@ void VorselQuibexApp::run_manual_upload() {
     } catch (const std::exception& e) {
         console_ << "Upload error: " << e.what() << std::endl;
         show_notification("upload_error_title", "upload_error_message", true);
-        set_tray_status("error");
+        presenter_->set_status("error");
     }
-    set_tray_status("idle");
-    show_tooltip(TooltipForm::Finished);
+    presenter_->set_status("idle");
+    presenter_->show_tooltip(TooltipForm::Finished);
     // A failed file makes "Retry Failed Uploads" appear.
-    refresh_tray_menu();
+    presenter_->refresh_menu();
 }
 
 void VorselQuibexApp::retry_failed() {
@@ -102,31 +102,30 @@ void VorselQuibexApp::retry_failed() {
             translate("retry_status_title", "Retry Status"),
             fill_placeholders(translate("retry_status_message", "Retrying {} failed file(s)"),
                               {std::to_string(count)}));
-    refresh_tray_menu();
+    presenter_->refresh_menu();
 }
 
 void VorselQuibexApp::retry_connection_and_refresh() {
     console_ << "Retrying connection and refreshing state..." << std::endl;
     const auto [reachable, valid] = validate_auth_startup();
-    server_reachable_ = reachable;
-    auth_valid_ = valid;
+    state_.set({reachable, valid});
     if (reachable) {
         show_notification(translate("connection_restored_title", "Connection Restored"),
                           translate("connection_restored_message", "Server is now reachable"));
         if (!valid)
-            spawn_auth_dialog();
+            windows_->open_sign_in();
     } else {
         show_notification(translate("connection_failed_title", "Connection Failed"),
                           translate("connection_failed_message", "Server still unreachable"));
     }
-    refresh_tray_menu();
+    presenter_->refresh_menu();
 }
 
 void VorselQuibexApp::open_folder(const std::string& folder_type) {
-    const fs::path target = folder_for(folder_type);
+    const fs::path target = location_folder(*config_, folder_type);
     try {
         if (folder_type == "ftps" && !fs::exists(target)) {
-            refresh_tray_menu();
+            presenter_->refresh_menu();
             return;
         }
         fs::create_directories(target);
@@ -160,7 +159,7 @@ void VorselQuibexApp::toggle_autostart() {
         log::error("Autostart toggle error: {}", e.what());
         show_notification("autostart_error", "autostart_unexpected_error", true);
     }
-    refresh_tray_menu();
+    presenter_->refresh_menu();
 }
 
 void VorselQuibexApp::toggle_schedule() {
@@ -169,35 +168,68 @@ void VorselQuibexApp::toggle_schedule() {
     const bool enabled = !upload_scheduler_->schedule_enabled();
     upload_scheduler_->set_schedule_enabled(enabled);
     show_notification("upload_schedule", enabled ? "schedule_enabled" : "schedule_disabled", true);
-    refresh_tray_menu();
+    presenter_->refresh_menu();
 }
 
-void VorselQuibexApp::check_for_updates_manual() {
-    if (!update_client_) {
-        show_notification("update_error", "update_client_not_available", true);
+void VorselQuibexApp::offer_update() {
+    const std::optional<PendingUpdate> update = updates_->pending();
+    if (!update) {
+        show_notification("no_update", "no_pending_update", true);
         return;
     }
-    start_background([this] {
-        try {
-            log::info("Manual update check initiated");
-            const std::optional<PendingUpdate> update = update_client_->check_for_updates();
-            if (update) {
-                set_pending_update(update);
-                const std::string version = update->version.empty() ? "Unknown" : update->version;
-                // The manifest carries no criticality; a record never claims it.
-                show_notification("update_available_title", "update_available_message", true,
-                                  {version});
-                refresh_tray_menu();
-                download_and_install_update();
-            } else {
-                show_notification("no_updates", "latest_version_running", true,
-                                  {std::string(VERSION)});
-            }
-        } catch (const std::exception& e) {
-            log::error("Manual update check failed: {}", e.what());
-            show_notification("update_error", "update_check_failed", true, {e.what()});
-        }
-    });
+    if (!is_windows()) {
+        show_notification("update_error", "update_windows_only", true);
+        return;
+    }
+    InProcessUpdateWindow window;
+    window.client = updates_->client();
+    window.update = *update;
+    window.localizer = config_->localizer();
+    window.quit_application = [this] { quit_app(); };
+    windows_->open_update(window);
+}
+
+void VorselQuibexApp::quit_app() {
+    console_ << "Shutting down..." << std::endl;
+    sign_out_on_exit();
+    running_ = false;
+    windows_->stop();
+    cancel_event_.set();
+    reminder_->cancel();
+    windows_->close_all();
+    try {
+        upload_scheduler_->stop();
+    } catch (const std::exception& e) {
+        log::error("Stopping the scheduler failed: {}", e.what());
+    }
+    TrayManager* tray = presenter_->tray();
+    if (tray == nullptr || !presenter_->icon_shown()) {
+        exit_now(0);
+        return;
+    }
+    try {
+        tray->stop();
+    } catch (const std::exception& e) {
+        console_ << "Quit error: " << e.what() << std::endl;
+        exit_now(0);
+        return;
+    }
+    windows_->request_sign_in_end();
+}
+
+void VorselQuibexApp::on_termination_signal(int signal_number) {
+    console_ << "\nReceived signal " << signal_number << ", shutting down..." << std::endl;
+    sign_out_on_exit();
+    running_ = false;
+    windows_->stop();
+    windows_->request_sign_windows_end();
+    try {
+        reminder_->cancel();
+    } catch (const std::exception&) {
+    }
+    // Before the icon exists there is no loop to end either: a signal during start-up must
+    // still end the process rather than leave it running signed out.
+    exit_now(0);
 }
 
 }  // namespace quibex

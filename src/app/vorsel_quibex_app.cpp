@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/placeholders.h"
+#include "app/upload_locations.h"
 #include "app/upload_outcome.h"
 #include "auth/auth_app.h"
 #include "auth/session_manager.h"
@@ -26,6 +27,8 @@
 #include "update/create_update_client.h"
 
 namespace quibex {
+
+namespace fs = std::filesystem;
 
 VorselQuibexApp::VorselQuibexApp(AppOptions options)
     : options_(std::move(options)), console_(*options_.console) {
@@ -53,10 +56,10 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         config_options.platform_manager = platform_manager_;
         config_options.config_file = options_.config_file;
     }
-    config_manager_ = std::make_shared<ConfigStore>(config_options);
-    init_logging(config_manager_->log_dir());
+    config_ = std::make_shared<ConfigStore>(config_options);
+    init_logging(config_->log_dir());
     service_ = std::make_shared<ServiceClient>(
-        config_manager_, options_.transport ? options_.transport : http::create_http_client());
+        config_, options_.transport ? options_.transport : http::create_http_client());
 
     notifier_ = options_.notifier != nullptr ? options_.notifier : &get_notification_service();
     timers_ = options_.timers ? options_.timers : thread_timer_service();
@@ -69,38 +72,81 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         }
     }
 
-    upload_manager_ = std::make_shared<UploadManager>(config_manager_, service_);
+    upload_manager_ = std::make_shared<UploadManager>(config_, service_);
     try {
-        session_manager_ = std::make_shared<SessionManager>(config_manager_, service_, console_);
+        session_manager_ = std::make_shared<SessionManager>(config_, service_, console_);
     } catch (const std::exception& e) {
         log::warning("Failed initializing SessionManager: {}", e.what());
     }
+    make_update_check();
+    auth_app_ = std::make_shared<AuthApp>(config_, service_);
+    make_scheduler();
+    make_windows();
+    make_presenter();
+
+    SignInReminder::Hooks reminder_hooks;
+    reminder_hooks.check = [this] {
+        const auto answer = auth_app_->validate_token();
+        state_.set(answer);
+        return answer;
+    };
+    reminder_hooks.prompt = [this] { windows_->open_sign_in(); };
+    reminder_hooks.refresh_menu = [this] { presenter_->refresh_menu(); };
+    reminder_hooks.running = [this] { return running_.load(); };
+    reminder_ = std::make_unique<SignInReminder>(config_, timers_, std::move(reminder_hooks));
+}
+
+VorselQuibexApp::~VorselQuibexApp() {
+    running_ = false;
+    cancel_event_.set();
+    reminder_->cancel();
+    windows_->stop();
+    if (upload_scheduler_)
+        upload_scheduler_->stop();
+    // The threads below reach into this object; a process that must not wait for them ends
+    // with exit_now instead of destroying the application.
+    wait_for_background_work(std::chrono::seconds(30));
+}
+
+void VorselQuibexApp::make_update_check() {
+    std::shared_ptr<BaseUpdateClient> client;
+    std::optional<PendingUpdate> cached;
     try {
-        update_client_ = options_.create_update_client
-                             ? options_.create_update_client(config_manager_)
-                             : create_update_client(config_manager_);
-        if (update_client_) {
-            pending_update_ = update_client_->cached_update();
+        client = options_.create_update_client ? options_.create_update_client(config_)
+                                               : create_update_client(config_);
+        if (client) {
+            cached = client->cached_update();
             log::info("Update client initialized");
         } else {
             log::info("Update client not supported on this platform");
         }
     } catch (const std::exception& e) {
         log::error("Failed initializing update client: {}", e.what());
-        update_client_.reset();
+        client.reset();
     }
+    UpdateCheck::Hooks hooks;
+    hooks.background = &background_;
+    hooks.notify = [this](const std::string& title, const std::string& message,
+                          const std::vector<std::string>& args) {
+        show_notification(title, message, true, args);
+    };
+    hooks.refresh_menu = [this] { presenter_->refresh_menu(); };
+    hooks.offer_update = [this] { offer_update(); };
+    updates_ = std::make_unique<UpdateCheck>(client, std::move(hooks));
+    updates_->set_pending(std::move(cached));
+}
 
-    auth_app_ = std::make_shared<AuthApp>(config_manager_, service_);
+void VorselQuibexApp::make_scheduler() {
     UploadSchedulerHooks hooks;
     hooks.auth_app = auth_app_;
-    hooks.update_client = update_client_;
+    hooks.update_client = updates_->client();
     hooks.notifier = notifier_;
-    hooks.refresh_menu = [this] { refresh_tray_menu(); };
-    hooks.show_update_dialog = [this] { download_and_install_update(); };
+    hooks.refresh_menu = [this] { presenter_->refresh_menu(); };
+    hooks.show_update_dialog = [this] { offer_update(); };
     hooks.store_pending_update = [this](const PendingUpdate& update) {
-        set_pending_update(update);
+        updates_->set_pending(update);
     };
-    hooks.on_timing_changed = [this](const TimingInfo& timing) { on_timing_changed(timing); };
+    hooks.on_timing_changed = [this](const TimingInfo& timing) { presenter_->show_timing(timing); };
     // A stop that would wait for the service ends the process instead (Exit, signals).
     hooks.on_stop_overrun = [exit = options_.exit_process] {
         if (exit) {
@@ -115,88 +161,150 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     // terminal. The hook is given now, before the scheduler's thread starts, and stays idle
     // until run_headless turns it on.
     hooks.before_auth_check = [this] {
-        if (reload_while_signed_out_ && config_manager_->token().empty())
-            config_manager_->load_config();
+        if (reload_while_signed_out_ && config_->token().empty())
+            config_->load_config();
     };
-    upload_scheduler_ = std::make_shared<UploadScheduler>(config_manager_, upload_manager_,
+    upload_scheduler_ = std::make_shared<UploadScheduler>(config_, upload_manager_,
                                                           std::move(hooks), nullptr, console_);
+}
 
-    SignInReminder::Hooks reminder_hooks;
-    reminder_hooks.check = [this] {
-        const auto answer = auth_app_->validate_token();
-        server_reachable_ = answer.first;
-        auth_valid_ = answer.second;
-        return answer;
+void VorselQuibexApp::make_windows() {
+    WindowChildren::Options options;
+    options.config = config_;
+    options.process_control = process_control_;
+    options.executable = options_.executable;
+    options.console = &console_;
+    options.background = &background_;
+    options.monitor_poll = options_.monitor_poll;
+    options.show_update_window = options_.show_update_window;
+    options.close_update_window = options_.close_update_window;
+    options.notify = [this](const std::string& title, const std::string& message,
+                            const std::vector<std::string>& args) {
+        show_notification(title, message, true, args);
     };
-    reminder_hooks.prompt = [this] { spawn_auth_dialog(); };
-    reminder_hooks.refresh_menu = [this] { refresh_tray_menu(); };
-    reminder_hooks.running = [this] { return running_.load(); };
-    reminder_ =
-        std::make_unique<SignInReminder>(config_manager_, timers_, std::move(reminder_hooks));
-    const auto [reachable, valid] = validate_auth_startup();
-    server_reachable_ = reachable;
-    auth_valid_ = valid;
+    options.sign_in_window_closed = [this] { on_sign_in_window_closed(); };
+    options.sign_out_window_closed = [this] { on_sign_out_window_closed(); };
+    windows_ = std::make_unique<WindowChildren>(std::move(options));
+}
 
+void VorselQuibexApp::make_presenter() {
     // Terminal modes ask for no tray at all; a tray run whose tray cannot be shown was told so
     // at process start and ends in run().
+    std::unique_ptr<TrayManager> tray;
     if (options_.create_tray && !options_.tray_unusable_hint) {
         try {
-            tray_manager_ = options_.create_tray();
+            tray = options_.create_tray();
         } catch (const std::exception& e) {
             log::error("Tray manager factory unavailable: {}", e.what());
         }
     }
-    if (options_.start_scheduler)
-        upload_scheduler_->start();
+    TrayPresenter::Hooks hooks;
+    hooks.facts = [this] { return menu_facts(); };
+    hooks.translate = [this](const std::string& key, const std::string& fallback) {
+        return translate(key, fallback);
+    };
+    hooks.timing = [this]() -> std::optional<TimingInfo> {
+        try {
+            return upload_scheduler_->get_timing_info();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    hooks.signed_in = [this] { return state_.valid.load(); };
+    TrayMenuActions& actions = hooks.actions;
+    actions.refresh_app = [this] { retry_connection_and_refresh(); };
+    actions.sign_in = [this] { windows_->open_sign_in(); };
+    actions.start_upload = [this] { upload_now(); };
+    actions.retry_failed = [this] { retry_failed(); };
+    actions.open_location = [this](const std::string& location) { open_folder(location); };
+    actions.check_updates = [this] { updates_->check_now(); };
+    actions.download_update = [this] { offer_update(); };
+    actions.toggle_autostart = [this] { toggle_autostart(); };
+    actions.toggle_schedule = [this] { toggle_schedule(); };
+    actions.set_reminder = [this](const std::string& key) {
+        reminder_->set_interval(key);
+        presenter_->refresh_menu();
+    };
+    actions.reminder_interval = [this] { return reminder_->interval(); };
+    actions.sign_out = [this] { windows_->open_sign_out(); };
+    actions.exit = [this] { quit_app(); };
+    presenter_ = std::make_unique<TrayPresenter>(std::move(tray), std::move(hooks), console_);
 }
 
-VorselQuibexApp::~VorselQuibexApp() {
-    running_ = false;
-    cancel_event_.set();
-    reminder_->cancel();
-    wake_.notify_all();
-    if (upload_scheduler_)
-        upload_scheduler_->stop();
-    // The threads below reach into this object; a process that must not wait for them ends
-    // with exit_now instead of destroying the application.
-    wait_for_background_work(std::chrono::seconds(30));
+TrayMenuFacts VorselQuibexApp::menu_facts() {
+    TrayMenuFacts facts;
+    facts.reachable = state_.reachable;
+    facts.signed_in = state_.valid;
+    if (facts.signed_in) {
+        try {
+            facts.failed_files = upload_scheduler_->failed_queue().count();
+        } catch (const std::exception&) {
+            facts.failed_files = 0;
+        }
+    }
+    std::error_code ec;
+    facts.ftps_folder = fs::is_directory(upload_root(*config_) / "FTPS", ec);
+    facts.update_check = is_windows() && updates_->client();
+    facts.update_pending = facts.update_check && updates_->pending().has_value();
+    // Autostart is offered wherever the platform can start us with the session.
+    if (platform_manager_ && platform_manager_->is_autostart_supported()) {
+        try {
+            facts.autostart = platform_manager_->is_autostart_enabled();
+        } catch (const std::exception&) {
+            facts.autostart = false;
+        }
+    }
+    facts.schedule_enabled = upload_scheduler_->schedule_enabled();
+    return facts;
 }
 
 std::string VorselQuibexApp::translate(const std::string& key,
                                        const std::string& default_text) const {
-    return config_manager_->translate(key, default_text);
-}
-
-std::optional<PendingUpdate> VorselQuibexApp::pending_update() const {
-    std::lock_guard lock(pending_mutex_);
-    return pending_update_;
-}
-
-void VorselQuibexApp::set_pending_update(std::optional<PendingUpdate> update) {
-    std::lock_guard lock(pending_mutex_);
-    pending_update_ = std::move(update);
-}
-
-void VorselQuibexApp::start_background(std::function<void()> work) {
-    {
-        std::lock_guard lock(background_mutex_);
-        ++background_count_;
-    }
-    std::thread([this, work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            log::error("Background task failed: {}", e.what());
-        }
-        std::lock_guard lock(background_mutex_);
-        --background_count_;
-        background_done_.notify_all();
-    }).detach();
+    return config_->translate(key, default_text);
 }
 
 bool VorselQuibexApp::wait_for_background_work(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(background_mutex_);
-    return background_done_.wait_for(lock, timeout, [this] { return background_count_ == 0; });
+    return background_.wait(timeout);
+}
+
+void VorselQuibexApp::reload_config_quietly() {
+    try {
+        config_->load_config();
+    } catch (const std::exception&) {
+    }
+}
+
+void VorselQuibexApp::on_sign_in_window_closed() {
+    reload_config_quietly();
+    try {
+        const auto [reachable, valid] = auth_app_->validate_token();
+        if (reachable)
+            state_.valid = valid;
+        else if (config_->token().empty())
+            state_.valid = false;
+        state_.reachable = reachable;
+        console_ << "Auth subprocess finished. Token valid: " << py_bool(state_.valid)
+                 << " (Reachable: " << py_bool(state_.reachable) << ")" << std::endl;
+        if (state_.valid)
+            show_notification("sign_in_complete_title", "sign_in_complete_message", true);
+    } catch (const std::exception& e) {
+        console_ << "Auth validation post-subprocess failed: " << e.what() << std::endl;
+    }
+    presenter_->refresh_menu();
+    reminder_->restart();
+}
+
+void VorselQuibexApp::on_sign_out_window_closed() {
+    reload_config_quietly();
+    try {
+        state_.set(auth_app_->validate_token());
+        console_ << "Signout subprocess finished. Token valid: " << py_bool(state_.valid)
+                 << std::endl;
+    } catch (const std::exception& e) {
+        console_ << "Signout post-subprocess failed: " << e.what() << std::endl;
+    }
+    presenter_->refresh_menu();
+    reminder_->restart();
 }
 
 void VorselQuibexApp::exit_now(int status) {
@@ -212,7 +320,7 @@ void VorselQuibexApp::exit_now(int status) {
 
 std::pair<bool, bool> VorselQuibexApp::validate_auth_startup() {
     try {
-        config_manager_->load_config();
+        config_->load_config();
     } catch (const std::exception&) {
     }
     try {
@@ -225,7 +333,7 @@ std::pair<bool, bool> VorselQuibexApp::validate_auth_startup() {
     } catch (const std::exception& e) {
         log::debug("Startup token validation exception: {}", e.what());
     }
-    const bool present = !config_manager_->token().empty();
+    const bool present = !config_->token().empty();
     console_ << "Process starting offline - keeping auth state: " << py_bool(present) << std::endl;
     log::info("Server unreachable at startup. Token present: {}", py_bool(present));
     return {false, present};
@@ -239,12 +347,12 @@ void VorselQuibexApp::print_startup_summary() {
              << "Upload URL: " << upload_manager_->get_upload_stats().at("upload_url") << "\n"
              << "Auto-upload interval: " << status.interval_minutes << " minutes\n"
              << "Pending files: " << status.pending_files << "\n"
-             << "Auth status: " << (auth_valid_ ? "VALID" : "INVALID") << std::endl;
+             << "Auth status: " << (state_.valid ? "VALID" : "INVALID") << std::endl;
 }
 
 void VorselQuibexApp::report_connection() {
     try {
-        if (!server_reachable_) {
+        if (!state_.reachable) {
             console_ << "Upload endpoint may be unreachable or returning error status."
                      << std::endl;
             log::warning("Upload endpoint may be unreachable or returning error status.");
@@ -268,35 +376,46 @@ void VorselQuibexApp::sign_out_on_exit() {
 }
 
 void VorselQuibexApp::show_startup_greeting() {
-    const std::string email = config_manager_->get("AUTH", "email", "");
+    const std::string email = config_->get("AUTH", "email", "");
     show_notification(translate("quibex_started_title"),
                       email.empty() ? translate("auth_prefix") + translate("auth_valid")
                                     : fill_placeholders(translate("auth_logged_in"), {email}));
 }
 
 void VorselQuibexApp::greet_or_prompt_at_start() {
-    if (!child_running(child(auth_proc_)) && auth_valid_) {
+    if (!windows_->sign_in_open() && state_.valid) {
         show_startup_greeting();
     }
-    if (!auth_valid_ && server_reachable_) {
-        if (child_running(child(auth_proc_))) {
+    if (!state_.valid && state_.reachable) {
+        if (windows_->sign_in_open()) {
             log::debug("Auth subprocess already running at startup fallback check");
             return;
         }
         try {
             console_ << "Startup auth invalid - launching subprocess dialog fallback" << std::endl;
             log::info("Startup fallback spawning auth subprocess");
-            spawn_auth_dialog();
+            windows_->open_sign_in();
         } catch (const std::exception& e) {
             log::error("Startup fallback auth spawn failed: {}", e.what());
         }
     }
 }
 
+void VorselQuibexApp::check_sign_in() {
+    state_.set(validate_auth_startup());
+}
+
+void VorselQuibexApp::start_services() {
+    check_sign_in();
+    if (options_.start_scheduler)
+        upload_scheduler_->start();
+}
+
 int VorselQuibexApp::run() {
+    start_services();
     print_startup_summary();
     report_connection();
-    if (options_.tray_unusable_hint || !tray_manager_) {
+    if (options_.tray_unusable_hint || !presenter_->tray()) {
         console_ << (options_.tray_unusable_hint
                          ? *options_.tray_unusable_hint
                          : std::string("Error: no system tray is available in this build."))
@@ -310,16 +429,16 @@ int VorselQuibexApp::run() {
         [this](int signal_number) { on_termination_signal(signal_number); });
     console_ << (is_windows() ? "Starting Windows tray app..." : "Starting Linux tray app...")
              << std::endl;
-    create_icon();
+    presenter_->create_icon();
     greet_or_prompt_at_start();
     try {
         reminder_->restart();
     } catch (const std::exception& e) {
         log::error("Failed starting auth reprompt timer: {}", e.what());
     }
-    set_tray_status("idle");
+    presenter_->set_status("idle");
     try {
-        tray_manager_->run();
+        presenter_->tray()->run();
     } catch (const std::exception& e) {
         console_ << "Error: " << e.what() << std::endl;
     }
@@ -328,7 +447,7 @@ int VorselQuibexApp::run() {
         // the windows we started go with it, as at Exit, but the session stays signed in.
         cancel_event_.set();
         reminder_->cancel();
-        end_dialog_children();
+        windows_->close_all();
     }
     console_ << "App stopped" << std::endl;
     running_ = false;
@@ -337,10 +456,11 @@ int VorselQuibexApp::run() {
 
 int VorselQuibexApp::run_headless() {
     reload_while_signed_out_ = true;
+    start_services();
     print_startup_summary();
     report_connection();
     const auto dirs = upload_scheduler_->upload_directories();
-    if (auth_valid_) {
+    if (state_.valid) {
         show_startup_greeting();
     } else if (const ValidationOutcome outcome = auth_app_->last_validation();
                outcome.kind != ValidationOutcome::Kind::NoToken &&
@@ -385,12 +505,12 @@ int VorselQuibexApp::run_headless() {
 }
 
 int VorselQuibexApp::upload_now_once() {
+    start_services();
     console_ << "Upload Now button clicked" << std::endl;
     // The start-up validation may already have met (and removed) a token the service refused.
     const ValidationOutcome at_start = auth_app_->last_validation();
     const auto [reachable, valid] = auth_app_->validate_token();
-    server_reachable_ = reachable;
-    auth_valid_ = valid;
+    state_.set({reachable, valid});
     ValidationOutcome outcome = auth_app_->last_validation();
     if (outcome.kind == ValidationOutcome::Kind::NoToken &&
         at_start.kind == ValidationOutcome::Kind::Refused)

@@ -15,6 +15,7 @@
 #include "fakes/fake_timer_service.h"
 #include "fakes/fake_token_store.h"
 #include "fakes/fake_tray_manager.h"
+#include "http/create_http_client.h"
 #include "log_capture.h"
 #include "test_config.h"
 #include "update/base_update_client.h"
@@ -102,6 +103,8 @@ struct ShellSetup {
     std::optional<PendingUpdate> cached_update;
     std::string extra_settings;
     std::string base_dir;  // empty: root()
+    // The start-up check with the service; without it the shell has asked the network nothing.
+    bool checked = true;
 };
 
 class AppShellTest : public ::testing::Test {
@@ -154,7 +157,9 @@ class AppShellTest : public ::testing::Test {
         if (customize)
             customize(options);
         app = std::make_unique<VorselQuibexApp>(options);
-        app->create_icon();
+        if (setup.checked)
+            app->check_sign_in();
+        app->presenter().create_icon();
     }
 
     std::string console_text() { return buffer.text(); }
@@ -228,19 +233,41 @@ TEST_F(AppShellTest, MenuFollowsReachabilityAndSignIn) {
     }
 }
 
+// Building the shell asks the service nothing: a hanging service must not hold up the process
+// before it has a tray to show.
+TEST_F(AppShellTest, OnlyTheStartUpCheckAsksTheService) {
+    struct Counting final : http::HttpClient {
+        std::unique_ptr<http::HttpClient> real = http::create_http_client();
+        std::atomic<int> requests{0};
+        http::Response send(const http::Request& request) override {
+            ++requests;
+            return real->send(request);
+        }
+    };
+    auto transport = std::make_shared<Counting>();
+    customize = [&](AppOptions& options) { options.transport = transport; };
+    start({.checked = false});
+    EXPECT_EQ(transport->requests, 0);
+    EXPECT_EQ(tray->top_labels(), (Labels{"Refresh App", "Open Upload Location", "Other Locations",
+                                          "Settings", "Exit"}));
+    app->check_sign_in();
+    EXPECT_GT(transport->requests, 0);
+    EXPECT_TRUE(app->auth_valid());
+}
+
 TEST_F(AppShellTest, RetryFailedAndFtpsAppearOnlyWhenThereIsSomethingToShow) {
     start();
     EXPECT_FALSE(tray->find({"Retry Failed Uploads"}));
     EXPECT_EQ(tray->labels()[3], "Other Locations>Backup");
     test::write_file(root() / "System" / "Failed" / "2026-12-15" / "ToVorsel" / "a_1" / "a.pdf",
                      "x");
-    app->refresh_tray_menu();
+    app->presenter().refresh_menu();
     EXPECT_TRUE(tray->find({"Retry Failed Uploads"}));
 
     // The FTPS entry follows the folder; opening it without FTPS/Out creates nothing.
     EXPECT_TRUE(tray->find({"Other Locations", "FTPS"}));
     fs::remove_all(root() / "FTPS");
-    app->refresh_tray_menu();
+    app->presenter().refresh_menu();
     EXPECT_FALSE(tray->find({"Other Locations", "FTPS"}));
     app->open_folder("ftps");
     EXPECT_FALSE(fs::exists(root() / "FTPS"));
@@ -278,7 +305,7 @@ TEST_F(AppShellTest, ReminderRadioMarkFollowsTheSetting) {
 TEST_F(AppShellTest, TooltipShowsNotAvailableWhileSignedOut) {
     start({.signed_in = false});
     EXPECT_EQ(tray->tooltip(), "Vorsel Quibex\nLast Upload At: N/A\nNext Upload At: N/A");
-    app->on_timing_changed({"10:00", "10:01", 1});
+    app->presenter().show_timing({"10:00", "10:01", 1});
     EXPECT_EQ(tray->tooltip(), "Vorsel Quibex\nLast Upload At: N/A\nNext Upload At: N/A");
 }
 
@@ -326,7 +353,7 @@ TEST_F(AppShellTest, ManualUploadOutcomesNotifyWithTheirCounts) {
 
 TEST_F(AppShellTest, SignInChildIsThisExecutableWithTheConfigFile) {
     start({.signed_in = false});
-    app->spawn_auth_dialog();
+    app->windows().open_sign_in();
     const auto started = starts_with("--auth-mode");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, executable());
@@ -340,7 +367,7 @@ TEST_F(AppShellTest, SignInChildIsThisExecutableWithTheConfigFile) {
     started[0].child->exit();
     ASSERT_TRUE(settle());
     fs::remove(executable());
-    app->spawn_auth_dialog();
+    app->windows().open_sign_in();
     EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
     EXPECT_NE(console_text().find("Sign-in window unavailable"), std::string::npos);
 }
@@ -350,19 +377,19 @@ TEST_F(AppShellTest, OneWindowBlocksAnother) {
            .with_update_client = true,
            .cached_update = PendingUpdate{"1.2.0", "https://downloads.vorsel.example/x.exe"}});
     // Sign-in open: a second sign-in and the update window are refused.
-    app->spawn_auth_dialog();
-    app->spawn_auth_dialog();
+    app->windows().open_sign_in();
+    app->windows().open_sign_in();
     EXPECT_NE(console_text().find("Auth dialog already open"), std::string::npos);
     {
         test::LogCapture logs;
-        app->download_and_install_update();
+        app->offer_update();
         EXPECT_TRUE(
             logs.contains("Update dialog spawn blocked: auth dialog subprocess is running"));
     }
     EXPECT_EQ(processes->starts().size(), 1u);
     // A sign-out may run beside the sign-in, but not twice.
-    app->spawn_signout_dialog();
-    app->spawn_signout_dialog();
+    app->windows().open_sign_out();
+    app->windows().open_sign_out();
     EXPECT_NE(console_text().find("Signout dialog already open"), std::string::npos);
     EXPECT_EQ(starts_with("--signout-mode").size(), 1u);
 
@@ -371,7 +398,7 @@ TEST_F(AppShellTest, OneWindowBlocksAnother) {
     ASSERT_TRUE(settle());
     // Update open: the sign-in is refused, without a notification.
     const auto notices_before = notifier.notices().size();
-    app->download_and_install_update();
+    app->offer_update();
     const auto update = starts_with("--update-mode");
     ASSERT_EQ(update.size(), 1u);
     ASSERT_EQ(update[0].arguments.size(), 3u);
@@ -380,7 +407,7 @@ TEST_F(AppShellTest, OneWindowBlocksAnother) {
     EXPECT_EQ(test::read_file(info),
               R"({"version": "1.2.0", "downloadUrl": "https://downloads.vorsel.example/x.exe"})");
     fs::remove(info);
-    app->spawn_auth_dialog();
+    app->windows().open_sign_in();
     EXPECT_NE(console_text().find("Update dialog is open - skipping auth dialog"),
               std::string::npos);
     EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
@@ -390,7 +417,7 @@ TEST_F(AppShellTest, OneWindowBlocksAnother) {
 
 TEST_F(AppShellTest, SignInChildEndingRevalidatesAndRefreshesTheMenu) {
     start({.signed_in = false});
-    app->spawn_auth_dialog();
+    app->windows().open_sign_in();
     // The window saves a token the service knows, as a real sign-in would.
     tokens->save(server.create_token());
     processes->last_child()->exit();
@@ -468,7 +495,7 @@ TEST_F(AppShellTest, WithoutItsProgramTheUpdateWindowOpensHereAndExitClosesIt) {
            .with_update_client = true,
            .cached_update = PendingUpdate{"1.2.0", "https://downloads.vorsel.example/x.exe"}});
     fs::remove(executable());
-    std::thread launcher([this] { app->download_and_install_update(); });
+    std::thread launcher([this] { app->offer_update(); });
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return shown.has_value(); }));
@@ -476,7 +503,7 @@ TEST_F(AppShellTest, WithoutItsProgramTheUpdateWindowOpensHereAndExitClosesIt) {
     EXPECT_EQ(shown->version, "1.2.0");
     {
         test::LogCapture logs;
-        app->spawn_auth_dialog();
+        app->windows().open_sign_in();
         EXPECT_TRUE(logs.contains("Auth dialog spawn blocked: update dialog is open"));
     }
     EXPECT_TRUE(processes->starts().empty()) << "no child, no info file";
@@ -488,7 +515,7 @@ TEST_F(AppShellTest, WithoutItsProgramTheUpdateWindowOpensHereAndExitClosesIt) {
 
 TEST_F(AppShellTest, ExitEndsTheSessionAndKillsAWindowThatIgnoresTheRequest) {
     start({.signed_in = false});
-    app->spawn_auth_dialog();
+    app->windows().open_sign_in();
     auto child = processes->last_child();
     child->ignore_termination = true;
     tokens->save(server.create_token());  // signed in meanwhile: Exit must sign out
@@ -510,7 +537,7 @@ TEST_F(AppShellTest, ExitEndsTheSessionAndKillsAWindowThatIgnoresTheRequest) {
 
 TEST_F(AppShellTest, TrayClosedFromOutsideEndsItsWindowsButKeepsTheSession) {
     start();
-    app->spawn_auth_dialog();
+    app->windows().open_sign_in();
     auto child = processes->last_child();
     // The fake tray's loop returns at once: the tray was closed by another program (the setup
     // program before it replaces our files), not through Exit.
@@ -526,7 +553,7 @@ TEST_F(AppShellTest, TrayClosedFromOutsideEndsItsWindowsButKeepsTheSession) {
 
 TEST_F(AppShellTest, SignalEndsTheProcessAtOnceAfterSigningOut) {
     start();
-    app->spawn_signout_dialog();
+    app->windows().open_sign_out();
     app->on_termination_signal(15);
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(processes->last_child()->termination_requests(), 1);

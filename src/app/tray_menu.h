@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tray_manager.h"
+
+namespace quibex {
+
+// What the tray menu shows, read from the application when the menu is (re)built.
+struct TrayMenuFacts {
+    bool reachable = false;
+    bool signed_in = false;
+    int failed_files = 0;
+    bool ftps_folder = false;
+    // "Check for Updates" is offered (Windows, with an update client), and whether an update
+    // waits for "Download Update".
+    bool update_check = false;
+    bool update_pending = false;
+    // Empty: this platform cannot start us with the session.
+    std::optional<bool> autostart;
+    std::optional<bool> schedule_enabled;
+};
+
+// What each menu entry does.
+struct TrayMenuActions {
+    std::function<void()> refresh_app;
+    std::function<void()> sign_in;
+    std::function<void()> start_upload;
+    std::function<void()> retry_failed;
+    // "upload", "backup", "failed", "unsupported" or "ftps".
+    std::function<void(const std::string&)> open_location;
+    std::function<void()> check_updates;
+    std::function<void()> download_update;
+    std::function<void()> toggle_autostart;
+    std::function<void()> toggle_schedule;
+    // The reminder interval chosen ("5m", ...) and the one in force, read when the menu is drawn.
+    std::function<void(const std::string&)> set_reminder;
+    std::function<std::string()> reminder_interval;
+    std::function<void()> sign_out;
+    std::function<void()> exit;
+};
+
+using Translate = std::function<std::string(const std::string& key, const std::string& fallback)>;
+
+// The menu in screen order, its items made by `tray` (which guards their actions).
+std::vector<MenuItem> build_tray_menu(TrayManager& tray, const TrayMenuFacts& facts,
+                                      const TrayMenuActions& actions, const Translate& translate);
+
+}  // namespace quibex
