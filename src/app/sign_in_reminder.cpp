@@ -16,7 +16,7 @@ SignInReminder::~SignInReminder() {
 
 std::string SignInReminder::interval() const {
     try {
-        const std::string key = config_->get("SETTINGS", "auth_reprompt_interval", "");
+        const std::string key = config_->get(key::auth_reprompt_interval, "");
         for (const RepromptOption& option : AUTH_REPROMPT_OPTIONS)
             if (option.key == key)
                 return key;
@@ -27,7 +27,7 @@ std::string SignInReminder::interval() const {
 
 void SignInReminder::set_interval(const std::string& key) {
     try {
-        config_->set("SETTINGS", "auth_reprompt_interval", key);
+        config_->set(key::auth_reprompt_interval, key);
         config_->save_config();
     } catch (const std::exception& e) {
         log::error("Failed saving auth_reprompt_interval: {}", e.what());

@@ -23,7 +23,7 @@ fs::path location_folder(const ConfigStore& config, const std::string& location)
     // The backup tree is where the pipeline writes it: on a case-sensitive file system a
     // literal "Backup" would open an empty folder beside the real "backup".
     if (location == "backup")
-        return root / utf8_path(config.get("DIRECTORIES", "backup_dir_name", "backup"));
+        return root / utf8_path(config.get(key::backup_dir_name, "backup"));
     if (location == "failed")
         return root / "System" / "Failed";
     if (location == "unsupported")

@@ -376,7 +376,7 @@ void VorselQuibexApp::sign_out_on_exit() {
 }
 
 void VorselQuibexApp::show_startup_greeting() {
-    const std::string email = config_->get("AUTH", "email", "");
+    const std::string email = config_->get(key::email, "");
     show_notification(translate("quibex_started_title"),
                       email.empty() ? translate("auth_prefix") + translate("auth_valid")
                                     : fill_placeholders(translate("auth_logged_in"), {email}));

@@ -46,7 +46,7 @@ http::Response AuthApp::request(const std::string& method, const std::string& pa
     options.read_timeout = timeout;
     options.verify = config_->requests_verify();
     options.json = json;
-    return service_->request(method, config_->get("SETTINGS", "upload_url", "") + path, options);
+    return service_->request(method, config_->get(key::upload_url, "") + path, options);
 }
 
 ValidationOutcome AuthApp::last_validation() const {
@@ -63,7 +63,7 @@ std::pair<bool, bool> AuthApp::judged(ValidationOutcome outcome, std::pair<bool,
 std::pair<bool, bool> AuthApp::validate_token() {
     using Kind = ValidationOutcome::Kind;
     log::info("validating oauth token");
-    const std::string upload_url = config_->get("SETTINGS", "upload_url", "");
+    const std::string upload_url = config_->get(key::upload_url, "");
     const std::string url =
         upload_url.empty() ? "" : http::safe_url(upload_url + "/api/auth/validate");
     auto outcome = [&url](Kind kind, std::optional<int> status = std::nullopt,
@@ -119,13 +119,13 @@ std::pair<bool, bool> AuthApp::validate_token() {
     const auto body = parse_or_empty(response.body);
     if (body.is_object() && body.contains("profileTimeStamp")) {
         const std::string fresh = timestamp_text(body["profileTimeStamp"]);
-        const std::string old = config_->get("AUTH", "profileTimeStamp", "");
+        const std::string old = config_->get(key::profile_time_stamp, "");
         if (!fresh.empty() && fresh != old) {
             std::cout << "DEBUG: profileTimeStamp changed! Old: '" << old << "', New: '" << fresh
                       << "'" << std::endl;
             log::info("profileTimeStamp changed from {} to {}", old, fresh);
             if (download_profiles()) {
-                config_->set("AUTH", "profileTimeStamp", fresh);
+                config_->set(key::profile_time_stamp, fresh);
                 try {
                     config_->save_config();
                 } catch (const std::exception& e) {
@@ -141,7 +141,7 @@ std::pair<bool, bool> AuthApp::validate_token() {
 
 bool AuthApp::download_profiles() {
     log::info("Downloading profile configuration...");
-    if (config_->get("SETTINGS", "upload_url", "").empty()) {
+    if (config_->get(key::upload_url, "").empty()) {
         log::warning("No upload_url configured; skipping profile download.");
         return false;
     }
@@ -164,7 +164,7 @@ bool AuthApp::download_profiles() {
 
 InitiateResult AuthApp::initiate_auth(const std::string& email) {
     try {
-        if (config_->get("SETTINGS", "upload_url", "").empty()) {
+        if (config_->get(key::upload_url, "").empty()) {
             throw http::TransportError("InvalidURL", "Invalid URL: no upload_url configured");
         }
         http::Response response = request("POST", "/api/auth/initiate", std::chrono::seconds(30),
@@ -219,7 +219,7 @@ PollResult AuthApp::poll_token(const std::string& activation_id) {
 SaveResult AuthApp::save_and_validate_token(const std::string& token, const std::string& email) {
     try {
         config_->set_token(token);
-        config_->set("AUTH", "email", email);
+        config_->set(key::email, email);
         config_->save_config();
     } catch (const std::exception& e) {
         log::warning("Failed saving config: {}", e.what());

@@ -14,7 +14,7 @@ SessionManager::SessionManager(std::shared_ptr<ConfigStore> config,
     : config_(std::move(config)), service_(std::move(service)), console_(console) {}
 
 std::optional<std::string> SessionManager::deactivate_url() const {
-    std::string base = trim(config_->get("SETTINGS", "upload_url", ""));
+    std::string base = trim(config_->get(key::upload_url, ""));
     if (base.empty())
         return std::nullopt;
     if (base.back() == '/')

@@ -8,24 +8,24 @@ namespace quibex {
 
 const std::vector<ConfigDefault>& config_defaults() {
     static const std::vector<ConfigDefault> table{
-        {"AUTH", "batch_size", "20"},
-        {"AUTH", "oauth_token", ""},
-        {"AUTH", "email", ""},
-        {"AUTH", "profileTimeStamp", ""},
-        {"DIRECTORIES", "base_dir", ""},
-        {"DIRECTORIES", "source_dirs", ""},
-        {"DIRECTORIES", "temp_dir_name", "temp"},
-        {"DIRECTORIES", "backup_dir_name", "backup"},
-        {"SETTINGS", "days_to_keep_backup", "90"},
-        {"SETTINGS", "upload_timeout", "1800"},
-        {"SETTINGS", "upload_interval_minutes", "1"},
-        {"SETTINGS", "language", "en"},
-        {"SETTINGS", "upload_url", QUIBEX_DEFAULT_UPLOAD_URL},
-        {"SETTINGS", "update_check_interval_days", "5"},
-        {"SETTINGS", "last_check", ""},
-        {"SETTINGS", "skip_ssl_verify", "false"},
-        {"SETTINGS", "schedule_enabled", "true"},
-        {"SETTINGS", "auth_reprompt_interval", "1h"},
+        {key::batch_size, "20"},
+        {key::oauth_token, ""},
+        {key::email, ""},
+        {key::profile_time_stamp, ""},
+        {key::base_dir, ""},
+        {key::source_dirs, ""},
+        {key::temp_dir_name, "temp"},
+        {key::backup_dir_name, "backup"},
+        {key::days_to_keep_backup, "90"},
+        {key::upload_timeout, "1800"},
+        {key::upload_interval_minutes, "1"},
+        {key::language, "en"},
+        {key::upload_url, QUIBEX_DEFAULT_UPLOAD_URL},
+        {key::update_check_interval_days, "5"},
+        {key::last_check, ""},
+        {key::skip_ssl_verify, "false"},
+        {key::schedule_enabled, "true"},
+        {key::auth_reprompt_interval, "1h"},
     };
     return table;
 }
@@ -35,9 +35,9 @@ const std::vector<std::string>& default_sections() {
     return sections;
 }
 
-const std::vector<std::string>& saved_settings_keys() {
-    static const std::vector<std::string> keys{"language", "last_check", "schedule_enabled",
-                                               "auth_reprompt_interval"};
+const std::vector<ConfigKey>& saved_settings_keys() {
+    static const std::vector<ConfigKey> keys{key::language, key::last_check, key::schedule_enabled,
+                                             key::auth_reprompt_interval};
     return keys;
 }
 

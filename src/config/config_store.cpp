@@ -91,9 +91,9 @@ ConfigStore::ConfigStore(ConfigOptions options) : options_(std::move(options)) {
         }
     }
     user_config_file_ = user_dir / "user.ini";
-    token_store_ = options_.token_store;
-    if (!token_store_)
-        token_store_ = PlatformFactory::create_token_store(user_dir);
+    token_ = std::make_unique<TokenCustody>(options_.token_store
+                                                ? options_.token_store
+                                                : PlatformFactory::create_token_store(user_dir));
 
     load_config();
     setup_localization();
@@ -171,28 +171,18 @@ void ConfigStore::load_config() {
         user_doc = std::move(doc);
     }
 
-    // A token left in user.ini by an earlier version moves into protected storage.
-    bool migration_pending = false;
-    if (const auto* auth = user_doc->find("AUTH")) {
-        const std::string plain = trim(auth->raw("oauth_token").value_or(""));
-        if (!plain.empty()) {
-            try {
-                token_store_->save(plain);
-                changed = true;
-                log::info("Moved the token from user.ini into protected storage ({})",
-                          token_store_->describe());
-            } catch (const TokenStoreError& e) {
-                log::warning("Could not move the token into protected storage: {}", e.what());
-                migration_pending = true;
-            }
-        }
-    }
-    // Whatever this process held in memory is superseded by the stored token; a store that
-    // cannot be read leaves both as they are, and nothing is saved over it.
-    // A token still waiting to move out of user.ini is this process's to save.
-    token_changed_ = migration_pending;
-    if (!migration_pending)
-        read_token_locked();
+    // A token left in user.ini by an earlier version moves into protected storage; whatever
+    // this process held in memory is superseded by the stored token.
+    const auto* user_auth = user_doc->find("AUTH");
+    const std::string plain =
+        user_auth ? trim(user_auth->raw(std::string(key::oauth_token.name)).value_or("")) : "";
+    if (!plain.empty())
+        changed = token_->adopt_plain(plain);
+    else
+        token_->reload();
+    // The document keeps only the placeholder: the token is the custody's.
+    if (IniSection& auth = config_.ensure_section("AUTH"); auth.has("oauth_token"))
+        auth.set("oauth_token", "");
 
     // Validation saves when it changed anything; a migrated token needs a save of its own.
     if (!validate_locked() && changed) {
@@ -205,61 +195,21 @@ void ConfigStore::load_config() {
     log::info("Configuration loaded successfully.");
 }
 
-bool ConfigStore::read_token_locked() {
-    try {
-        const auto stored = token_store_->load();
-        IniSection& auth = config_.ensure_section("AUTH");
-        // Nothing stored: a token held here was signed out elsewhere (the key keeps its place).
-        if (stored || auth.has("oauth_token"))
-            auth.set("oauth_token", stored.value_or(""));
-        token_unreadable_ = false;
-        return true;
-    } catch (const std::exception& e) {
-        if (!token_unreadable_) {
-            log::warning("Could not read the token from protected storage ({}): {}",
-                         token_store_->describe(), e.what());
-        }
-        token_unreadable_ = true;
-        return false;
-    }
-}
-
 void ConfigStore::refresh_token() {
     std::lock_guard lock(mutex_);
-    // A token this process set and has not saved yet is the newest one.
-    if (!token_changed_)
-        read_token_locked();
+    token_->refresh();
 }
 
 void ConfigStore::forget_refused_token(const std::string& refused) {
     std::lock_guard lock(mutex_);
     InterProcessFileLock file_lock(fs::path(user_config_file_) += ".lock");
     file_lock.try_lock_for(kSaveLockTimeout);
-    std::optional<std::string> stored;
-    try {
-        stored = token_store_->load();
-    } catch (const std::exception& e) {
-        // Unreadable: the service's refusal of this very token still removes it.
-        log::debug("Token store unreadable while forgetting a refused token: {}", e.what());
-        stored = refused;
-    }
-    if (stored && !stored->empty() && *stored != refused) {
-        // Another process stored a newer token meanwhile: that one is not the refused one.
-        config_.ensure_section("AUTH").set("oauth_token", *stored);
-        token_changed_ = false;
-        return;
-    }
-    // Cleared in memory at once; a failed removal from storage is retried by the next save.
-    config_.ensure_section("AUTH").set("oauth_token", "");
-    token_changed_ = true;
-    token_store_->save("");
-    token_changed_ = false;
-    token_unreadable_ = false;
+    token_->forget_refused(refused);
 }
 
 bool ConfigStore::token_unreadable() const {
     std::lock_guard lock(mutex_);
-    return token_unreadable_;
+    return token_->unreadable();
 }
 
 void ConfigStore::create_user_file_locked() {
@@ -271,7 +221,7 @@ void ConfigStore::create_user_file_locked() {
     const std::string token = trim(auth.raw("oauth_token").value_or(""));
     if (!token.empty()) {
         try {
-            token_store_->save(token);
+            token_->store(token);
         } catch (const TokenStoreError& e) {
             log::warning("Could not store the token in protected storage: {}", e.what());
         }
@@ -299,10 +249,11 @@ bool ConfigStore::validate_locked() {
         }
     }
     for (const auto& entry : config_defaults()) {
-        IniSection& section = config_.section(entry.section);
-        auto value = section.raw(entry.key);
+        IniSection& section = config_.section(std::string(entry.key.section));
+        const std::string name(entry.key.name);
+        auto value = section.raw(name);
         if (!value || value->empty()) {
-            section.set(entry.key, entry.value);
+            section.set(name, entry.value);
             changed = true;
         }
     }
@@ -324,20 +275,16 @@ void ConfigStore::validate_config() {
 void ConfigStore::save_locked() {
     IniDocument doc;
     IniSection auth;
-    std::string token;
-    if (const auto* merged = config_.find("AUTH")) {
+    if (const auto* merged = config_.find("AUTH"))
         auth = *merged;
-        token = trim(merged->raw("oauth_token").value_or(""));
-    }
-    if (auth.has("oauth_token") || !token.empty())
-        auth.set("oauth_token", "");
     doc.add_section("AUTH", std::move(auth));
 
     IniSection settings;
     if (const auto* merged = config_.find("SETTINGS")) {
-        for (const auto& key : saved_settings_keys()) {
-            if (auto value = merged->raw(key))
-                settings.set(key, *value);
+        for (const ConfigKey& key : saved_settings_keys()) {
+            const std::string name(key.name);
+            if (auto value = merged->raw(name))
+                settings.set(name, *value);
         }
     }
     doc.add_section("SETTINGS", std::move(settings));
@@ -351,11 +298,7 @@ void ConfigStore::save_locked() {
     // Only a token this process changed is written: another process may have stored a newer
     // one meanwhile, and a token this process could not read must not be replaced by nothing.
     // It goes to protected storage first: if that fails, user.ini is left as it was.
-    if (token_changed_) {
-        token_store_->save(token);
-        token_changed_ = false;
-        token_unreadable_ = false;
-    }
+    token_->save();
     write_file_atomically(user_config_file_, doc.serialize());
     log::info("{}", translate("config_saved", "User configuration saved successfully."));
 }
@@ -365,50 +308,36 @@ void ConfigStore::save_config() {
     save_locked();
 }
 
-std::optional<std::string> ConfigStore::get(const std::string& section,
-                                            const std::string& key) const {
+std::optional<std::string> ConfigStore::get(ConfigKey key) const {
     std::lock_guard lock(mutex_);
-    const auto* s = config_.find(section);
-    if (s == nullptr || !s->has(key))
+    const auto* s = config_.find(std::string(key.section));
+    const std::string name(key.name);
+    if (s == nullptr || !s->has(name))
         return std::nullopt;
-    return s->get(key);
+    return s->get(name);
 }
 
-std::string ConfigStore::get(const std::string& section, const std::string& key,
-                             const std::string& fallback) const {
-    return get(section, key).value_or(fallback);
+std::string ConfigStore::get(ConfigKey key, const std::string& fallback) const {
+    return get(key).value_or(fallback);
 }
 
-long long ConfigStore::get_int(const std::string& section, const std::string& key) const {
+long long ConfigStore::get_int(ConfigKey key) const {
     std::lock_guard lock(mutex_);
-    return config_.section(section).get_int(key);
+    return config_.section(std::string(key.section)).get_int(std::string(key.name));
 }
 
-bool ConfigStore::get_bool(const std::string& section, const std::string& key) const {
+bool ConfigStore::get_bool(ConfigKey key) const {
     std::lock_guard lock(mutex_);
-    return config_.section(section).get_bool(key);
+    return config_.section(std::string(key.section)).get_bool(std::string(key.name));
 }
 
-void ConfigStore::set(const std::string& section, const std::string& key,
-                      const std::string& value) {
+void ConfigStore::set(ConfigKey key, const std::string& value) {
     std::lock_guard lock(mutex_);
-    config_.ensure_section(section).set(key, value);
-    if (section == "AUTH" && iequals(key, "oauth_token"))
-        token_changed_ = true;
-}
-
-bool ConfigStore::has_section(const std::string& section) const {
-    std::lock_guard lock(mutex_);
-    return config_.has_section(section);
-}
-
-IniDocument ConfigStore::document() const {
-    std::lock_guard lock(mutex_);
-    return config_;
+    config_.ensure_section(std::string(key.section)).set(std::string(key.name), value);
 }
 
 std::string ConfigStore::get_base_path() const {
-    const std::string configured = trim(get("DIRECTORIES", "base_dir", ""));
+    const std::string configured = trim(get(key::base_dir, ""));
     return platform_manager_->resolve_upload_path(configured).string();
 }
 
@@ -427,7 +356,7 @@ bool ConfigStore::requests_verify() const {
 std::chrono::system_clock::time_point ConfigStore::get_last_check(const std::string& format) const {
     std::string text;
     std::string error;
-    if (auto value = get("SETTINGS", "last_check")) {
+    if (auto value = get(key::last_check)) {
         text = *value;
         if (auto parsed = parse_local(text, format))
             return *parsed;
@@ -440,7 +369,7 @@ std::chrono::system_clock::time_point ConfigStore::get_last_check(const std::str
 }
 
 bool ConfigStore::can_update() const {
-    const long long days = get_int("SETTINGS", "update_check_interval_days");
+    const long long days = get_int(key::update_check_interval_days);
     return get_last_check() < clock_->now() - std::chrono::hours(24 * days);
 }
 
@@ -453,7 +382,7 @@ void ConfigStore::set_last_check(const std::string& format) {
 }
 
 void ConfigStore::setup_localization() {
-    const std::string language = get("SETTINGS", "language", "en");
+    const std::string language = get(key::language, "en");
     auto search = options_.locale_search ? *options_.locale_search : LocaleSearch::from_runtime();
     auto manager = std::make_shared<LocalizationManager>(language, search);
     {
@@ -502,11 +431,13 @@ fs::path ConfigStore::log_dir() const {
 }
 
 std::string ConfigStore::token() const {
-    return get("AUTH", "oauth_token", "");
+    std::lock_guard lock(mutex_);
+    return token_->token();
 }
 
 void ConfigStore::set_token(const std::string& token) {
-    set("AUTH", "oauth_token", token);
+    std::lock_guard lock(mutex_);
+    token_->set(token);
 }
 
 }  // namespace quibex

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "config/config_keys.h"
 #include "config/ini_document.h"
+#include "config/token_custody.h"
 #include "localization/localization_manager.h"
 #include "platform/platform_manager.h"
 #include "platform/token_store.h"
@@ -57,21 +59,17 @@ class ConfigStore {
     // Whether the last read of the protected token storage failed.
     bool token_unreadable() const;
 
-    std::optional<std::string> get(const std::string& section, const std::string& key) const;
-    std::string get(const std::string& section, const std::string& key,
-                    const std::string& fallback) const;
+    std::optional<std::string> get(ConfigKey key) const;
+    std::string get(ConfigKey key, const std::string& fallback) const;
     // Typed reads; throw IniError for a missing section or key or an unreadable value.
-    long long get_int(const std::string& section, const std::string& key) const;
-    bool get_bool(const std::string& section, const std::string& key) const;
-    // The sign-in token as held in memory ("" when signed out), and its replacement; the one
-    // place that names its key. save_config takes a changed token to the protected storage.
+    long long get_int(ConfigKey key) const;
+    bool get_bool(ConfigKey key) const;
+    // Sets a value in the in-memory document (creating the section); save_config persists it.
+    void set(ConfigKey key, const std::string& value);
+    // The sign-in token as held in memory ("" when signed out), and its replacement.
+    // save_config takes a changed token to the protected storage.
     std::string token() const;
     void set_token(const std::string& token);
-    // Sets a value in the in-memory document (creating the section); save_config persists it.
-    void set(const std::string& section, const std::string& key, const std::string& value);
-    bool has_section(const std::string& section) const;
-    // A copy of the merged document.
-    IniDocument document() const;
 
     std::string get_base_path() const;
     bool requests_verify() const;
@@ -101,16 +99,12 @@ class ConfigStore {
     bool decide_dev_mode() const;
     std::optional<std::string> env(const std::string& name) const;
     void create_user_file_locked();
-    void apply_token_rule_locked(bool& changed);
     bool validate_locked();
     void save_locked();
-    std::string read_token_from_store() const;
-    bool read_token_locked();
 
     mutable std::recursive_mutex mutex_;
     ConfigOptions options_;
     std::shared_ptr<PlatformManager> platform_manager_;
-    std::shared_ptr<TokenStore> token_store_;
     std::shared_ptr<Clock> clock_;
     bool packaged_ = false;
     IniDocument config_;
@@ -118,9 +112,7 @@ class ConfigStore {
     std::filesystem::path user_config_file_;
     bool is_dev_mode_ = false;
     std::shared_ptr<LocalizationManager> localizer_;
-    // The token was set in this process and not yet saved.
-    bool token_changed_ = false;
-    bool token_unreadable_ = false;
+    std::unique_ptr<TokenCustody> token_;
 };
 
 }  // namespace quibex

@@ -93,7 +93,7 @@ FailedQueue::FailedQueue(std::shared_ptr<ConfigStore> config,
       started_at_(clock_->now()) {}
 
 fs::path FailedQueue::requeue_base_path() const {
-    const std::string configured = trim(config_->get("DIRECTORIES", "base_dir", ""));
+    const std::string configured = trim(config_->get(key::base_dir, ""));
     if (!configured.empty())
         return utf8_path(configured);
     try {

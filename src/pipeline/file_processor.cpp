@@ -121,7 +121,7 @@ FileProcessor::FileProcessor(std::shared_ptr<ConfigStore> config, std::shared_pt
       notifier_(notifier) {
     long long days = kDefaultBackupDays;
     try {
-        days = config_->get_int("SETTINGS", "days_to_keep_backup");
+        days = config_->get_int(key::days_to_keep_backup);
     } catch (const std::exception&) {
     }
     // Retention far beyond any real need would overflow the cut-off date and purge everything.
@@ -135,9 +135,9 @@ FileProcessor::FileProcessor(std::shared_ptr<ConfigStore> config, std::shared_pt
         days = kMaxBackupDays;
     }
     days_to_keep_backup_ = static_cast<int>(days);
-    temp_dir_name_ = config_->get("DIRECTORIES", "temp_dir_name", "temp");
-    backup_dir_name_ = config_->get("DIRECTORIES", "backup_dir_name", "backup");
-    const std::string setting = config_->get("SETTINGS", "allowed_extensions", "");
+    temp_dir_name_ = config_->get(key::temp_dir_name, "temp");
+    backup_dir_name_ = config_->get(key::backup_dir_name, "backup");
+    const std::string setting = config_->get(key::allowed_extensions, "");
     if (trim(setting).empty()) {
         allowed_ = builtin_allowed_extensions();
     } else {

@@ -57,12 +57,11 @@ UploadManager::UploadManager(std::shared_ptr<ConfigStore> config,
       sleep_(std::move(sleep)) {
     if (!sleep_)
         sleep_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-    upload_url_ = config_->get("SETTINGS", "upload_url", "");
-    upload_timeout_ =
-        checked_int_setting(*config_, "SETTINGS", "upload_timeout", 1800, 10, 24 * 3600);
-    batch_size_ = checked_int_setting(*config_, "AUTH", "batch_size", 20, 1, 1000);
-    type_default_ = config_->get("SETTINGS", "type_default").value_or("ToVorsel");
-    for (const auto& entry : split(config_->get("DIRECTORIES", "type_mapping", ""), ',')) {
+    upload_url_ = config_->get(key::upload_url, "");
+    upload_timeout_ = checked_int_setting(*config_, key::upload_timeout, 1800, 10, 24 * 3600);
+    batch_size_ = checked_int_setting(*config_, key::batch_size, 20, 1, 1000);
+    type_default_ = config_->get(key::type_default).value_or("ToVorsel");
+    for (const auto& entry : split(config_->get(key::type_mapping, ""), ',')) {
         const auto eq = entry.find('=');
         if (eq == std::string::npos)
             continue;
@@ -117,7 +116,7 @@ std::vector<std::string> UploadManager::get_relative_folder_parts(const fs::path
     std::error_code ec;
     const fs::path temp =
         fs::weakly_canonical(utf8_path(config_->get_base_path()) / "System" /
-                                 utf8_path(config_->get("DIRECTORIES", "temp_dir_name", "temp")),
+                                 utf8_path(config_->get(key::temp_dir_name, "temp")),
                              ec);
     const fs::path relative = fs::weakly_canonical(file_path, ec).lexically_relative(temp);
     std::vector<std::string> parts;

@@ -32,15 +32,14 @@ UploadScheduler::UploadScheduler(std::shared_ptr<ConfigStore> config,
                                  : std::make_shared<FileProcessor>(config_)),
       failed_queue_(config_, processor_, clock_),
       scheduler_(clock_) {
-    interval_minutes_ =
-        checked_int_setting(*config_, "SETTINGS", "upload_interval_minutes", 1, 1, 24 * 60);
+    interval_minutes_ = checked_int_setting(*config_, key::upload_interval_minutes, 1, 1, 24 * 60);
     try {
-        schedule_enabled_ = config_->get_bool("SETTINGS", "schedule_enabled");
+        schedule_enabled_ = config_->get_bool(key::schedule_enabled);
     } catch (const std::exception&) {
         schedule_enabled_ = true;
     }
     upload_directories_ = get_upload_directories(utf8_path(config_->get_base_path()),
-                                                 config_->get("DIRECTORIES", "source_dirs", ""));
+                                                 config_->get(key::source_dirs, ""));
 }
 
 UploadScheduler::~UploadScheduler() {
@@ -213,7 +212,7 @@ void UploadScheduler::reset_schedule_timer() {
 void UploadScheduler::set_schedule_enabled(bool enabled) {
     schedule_enabled_ = enabled;
     try {
-        config_->set("SETTINGS", "schedule_enabled", enabled ? "True" : "False");
+        config_->set(key::schedule_enabled, enabled ? "True" : "False");
         config_->save_config();
     } catch (const std::exception& e) {
         log::error("Failed to save schedule_enabled to config: {}", e.what());

@@ -299,7 +299,7 @@ TEST_F(AppShellTest, ReminderRadioMarkFollowsTheSetting) {
     EXPECT_EQ(marked(), Labels{"Every 1 Hour"});  // an unknown value reads as the default
     ASSERT_TRUE(tray->click({"Settings", "Sign-In Reminder", "Every 5 Minutes"}));
     EXPECT_EQ(marked(), Labels{"Every 5 Minutes"});
-    EXPECT_EQ(app->config().get("SETTINGS", "auth_reprompt_interval", ""), "5m");
+    EXPECT_EQ(app->config().get(key::auth_reprompt_interval, ""), "5m");
 }
 
 TEST_F(AppShellTest, TooltipShowsNotAvailableWhileSignedOut) {

@@ -20,10 +20,10 @@ class AuthAppTest : public ::testing::Test {
         auth = std::make_unique<AuthApp>(config.store, make_service_client(config.store));
     }
     void store_token(const std::string& token) {
-        config.store->set("AUTH", "oauth_token", token);
+        config.store->set_token(token);
         config.store->save_config();
     }
-    std::string token() const { return config.store->get("AUTH", "oauth_token", ""); }
+    std::string token() const { return config.store->token(); }
     int calls_to(const std::string& suffix) {
         int n = 0;
         for (const auto& r : server.requests()) {
@@ -78,7 +78,7 @@ TEST_F(AuthAppTest, UnreachableOrUnconfiguredService) {
     EXPECT_EQ(auth->validate_token(), std::make_pair(false, false));
 
     use_url(server.base_url());
-    config.store->set("SETTINGS", "upload_url", "");
+    config.store->set(key::upload_url, "");
     store_token("some-token");
     EXPECT_EQ(auth->validate_token(), std::make_pair(false, false));
     EXPECT_EQ(auth->initiate_auth("a@b.org").error, "Authentication Failed");
@@ -90,7 +90,7 @@ TEST_F(AuthAppTest, ProfileDownloadFollowsTheTimeStamp) {
     server.set_profile("ts-1", "<profiles>one</profiles>");
     EXPECT_EQ(auth->validate_token(), std::make_pair(true, true));
     EXPECT_EQ(test::read_file(profiles()), "<profiles>one</profiles>");
-    EXPECT_EQ(config.store->get("AUTH", "profileTimeStamp", ""), "ts-1");
+    EXPECT_EQ(config.store->get(key::profile_time_stamp, ""), "ts-1");
 
     EXPECT_EQ(auth->validate_token(), std::make_pair(true, true));
     EXPECT_EQ(calls_to("/api/configuration/profiles"), 1) << "unchanged stamp: no download";
@@ -98,11 +98,11 @@ TEST_F(AuthAppTest, ProfileDownloadFollowsTheTimeStamp) {
     server.set_profile(1700000000, "<profiles>two</profiles>");
     server.script("profiles", json::array({{{"status", 500}}}));
     EXPECT_EQ(auth->validate_token(), std::make_pair(true, true));
-    EXPECT_EQ(config.store->get("AUTH", "profileTimeStamp", ""), "ts-1")
+    EXPECT_EQ(config.store->get(key::profile_time_stamp, ""), "ts-1")
         << "failed download keeps the old stamp";
 
     EXPECT_EQ(auth->validate_token(), std::make_pair(true, true));
-    EXPECT_EQ(config.store->get("AUTH", "profileTimeStamp", ""), "1700000000")
+    EXPECT_EQ(config.store->get(key::profile_time_stamp, ""), "1700000000")
         << "numbers are kept as text";
     EXPECT_EQ(test::read_file(profiles()), "<profiles>two</profiles>");
 }
@@ -122,7 +122,7 @@ TEST_F(AuthAppTest, InitiateAndPollAgainstTheService) {
     const auto saved = auth->save_and_validate_token(*polled.token, "user@example.org");
     EXPECT_TRUE(saved.validated);
     EXPECT_EQ(config.tokens->token(), *polled.token);
-    EXPECT_EQ(config.store->get("AUTH", "email", ""), "user@example.org");
+    EXPECT_EQ(config.store->get(key::email, ""), "user@example.org");
     EXPECT_EQ(log.text().find(*polled.token), std::string::npos)
         << "the token never reaches the log";
     EXPECT_EQ(log.text().find(guid), std::string::npos) << "nor does the activation identifier";

@@ -156,7 +156,7 @@ TEST_F(AuthWindowApiTest, ReadyHandsThePageItsModeStoredAddressAndStrings) {
                      R"({"tray_base": "Quibex Test", "authui_err_signout": "Sign-out failed",
                          "authui_brand": "not the brand", "auth_valid": "not a page text"})");
     configure();
-    config.store->set("AUTH", "email", "stored@example.org");
+    config.store->set(key::email, "stored@example.org");
     auto api = make_api("signout");
     api->ready(440, 580);
     const auto scripts = view.scripts();
@@ -228,7 +228,7 @@ TEST_F(AuthWindowApiTest, AFailedStartFromTheEmailScreenShowsTheMappedError) {
 }
 
 TEST_F(AuthWindowApiTest, ResendWithoutArgumentsUsesTheStoredAddressOnTheWaitingScreen) {
-    config.store->set("AUTH", "email", "stored@example.org");
+    config.store->set(key::email, "stored@example.org");
     auto api = make_api();
     // Failing first: a status line, not an error, and the waiting screen is enabled again.
     server.script("initiate", json::array({{{"status", 429}}}));
@@ -330,7 +330,7 @@ TEST_F(AuthWindowApiTest, SignOutWithoutATokenFailsAndLeavesTheConfigurationAlon
 }
 
 TEST_F(AuthWindowApiTest, SignOutDeactivatesTheSessionAndClearsTheToken) {
-    config.store->set("AUTH", "oauth_token", server.create_token());
+    config.store->set_token(server.create_token());
     config.store->save_config();
     auto api = make_api("signout");
     api->confirm_signout();

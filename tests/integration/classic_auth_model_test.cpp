@@ -145,7 +145,7 @@ TEST_F(ClassicAuthModelTest, SignOutFailsWithoutATokenThenSucceedsWithOne) {
     EXPECT_EQ(button_ids(), (std::vector<std::string>{"signout*", "cancel"}))
         << "usable again after the failure";
 
-    config.store->set("AUTH", "oauth_token", server.create_token());
+    config.store->set_token(server.create_token());
     config.store->save_config();
     model.press("signout");
     EXPECT_EQ(model.screen().name, "signedout");

@@ -17,7 +17,7 @@ class LoggedRequestTest : public ::testing::Test {
         token = server.create_token();
         config = test::make_test_config(tmp.path(),
                                         "[SETTINGS]\nupload_url = " + server.base_url() + "\n");
-        config.store->set("AUTH", "oauth_token", "  " + token + "  ");
+        config.store->set_token("  " + token + "  ");
         service = make_service_client(config.store);
     }
 
@@ -38,7 +38,7 @@ TEST_F(LoggedRequestTest, SendsCommonHeadersWithTheCallersOnTop) {
     EXPECT_EQ(service->request("GET", validate_url(), other).status, 401)
         << "the caller's header replaces the common one";
 
-    config.store->set("AUTH", "oauth_token", "   ");
+    config.store->set_token("   ");
     EXPECT_EQ(service->request("GET", validate_url()).status, 401);
 
     const auto requests = server.requests();

@@ -10,7 +10,7 @@ PipelineFixture::PipelineFixture() {
     config = make_test_config(tmp.path() / "cfg",
                               "[DIRECTORIES]\nbase_dir = " + root().string() +
                                   "\n[SETTINGS]\nupload_url = " + server.base_url() + "\n");
-    config.store->set("AUTH", "oauth_token", server.create_token());
+    config.store->set_token(server.create_token());
     manager = std::make_shared<UploadManager>(
         config.store, make_service_client(config.store),
         [this](std::chrono::milliseconds d) { waits.push_back(d); });

@@ -28,7 +28,7 @@ class PipelineFixture {
     std::filesystem::path staged(const std::string& relative, std::uintmax_t size = 1024);
     // Files per upload request, in request order.
     std::vector<int> files_per_request();
-    std::string token() const { return config.store->get("AUTH", "oauth_token", ""); }
+    std::string token() const { return config.store->token(); }
 
     TempDir tmp;
     DevServer server;

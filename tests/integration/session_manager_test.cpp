@@ -17,8 +17,8 @@ class SessionManagerTest : public ::testing::Test {
     std::shared_ptr<ConfigStore> store(const std::string& url, const std::string& token) {
         config = test::make_test_config(tmp.path(), "");
         // Set after loading: validation would fill a blank upload_url with the default.
-        config.store->set("SETTINGS", "upload_url", url);
-        config.store->set("AUTH", "oauth_token", token);
+        config.store->set(key::upload_url, url);
+        config.store->set_token(token);
         return config.store;
     }
     test::TempDir tmp;
@@ -58,7 +58,7 @@ TEST_F(SessionManagerTest, OutcomesAndTheirLines) {
         EXPECT_EQ(manager.deactivate_session(), c.result) << c.line;
         EXPECT_EQ(console.str(), c.line);
         EXPECT_TRUE(log.contains(c.log)) << log.text();
-        EXPECT_EQ(config.store->get("AUTH", "oauth_token", ""), c.token) << "nothing local changes";
+        EXPECT_EQ(config.store->token(), c.token) << "nothing local changes";
         const auto requests = server.requests();
         if (c.line.find("skipped") != std::string::npos) {
             EXPECT_TRUE(requests.empty()) << "a skipped sign-out sends nothing";

@@ -77,7 +77,7 @@ TEST_F(UploadManagerTest, BatchesByDocumentCountAndBytes) {
 }
 
 TEST_F(UploadManagerTest, WireFormatFieldsAndCleanedNames) {
-    config.store->set("DIRECTORIES", "type_mapping",
+    config.store->set(key::type_mapping,
                       "Scans = ScanType, broken, ToVorsel=First, ToVorsel=Second");
     manager = std::make_shared<UploadManager>(config.store, make_service_client(config.store),
                                               [](auto) {});
@@ -148,8 +148,8 @@ TEST_F(UploadManagerTest, RetriesAndAbortRules) {
         server.reset();
         fs::remove_all(temp());
         waits.clear();
-        config.store->set("AUTH", "oauth_token", server.create_token());
-        config.store->set("AUTH", "batch_size", "2");
+        config.store->set_token(server.create_token());
+        config.store->set(key::batch_size, "2");
         manager = std::make_shared<UploadManager>(
             config.store, make_service_client(config.store),
             [this](std::chrono::milliseconds d) { waits.push_back(d); });
@@ -202,7 +202,7 @@ TEST_F(UploadManagerTest, NetworkFailuresAndCancellation) {
     server.script("upload", json::array({{{"reset_after_bytes", 100}},
                                          {{"reset_after_bytes", 100}},
                                          {{"reset_after_bytes", 100}}}));
-    config.store->set("AUTH", "batch_size", "1");
+    config.store->set(key::batch_size, "1");
     manager = std::make_shared<UploadManager>(
         config.store, make_service_client(config.store),
         [this](std::chrono::milliseconds d) { waits.push_back(d); });
@@ -219,7 +219,7 @@ TEST_F(UploadManagerTest, NetworkFailuresAndCancellation) {
         EXPECT_EQ(f.reason, "Upload cancelled");
     EXPECT_EQ(result.failed.size(), 2u);
 
-    config.store->set("AUTH", "oauth_token", "");
+    config.store->set_token("");
     result = manager->upload_files_batch(files);
     for (const auto& f : result.failed)
         EXPECT_EQ(f.reason, "No OAuth token");
@@ -227,7 +227,7 @@ TEST_F(UploadManagerTest, NetworkFailuresAndCancellation) {
 
 TEST_F(UploadManagerTest, ProgressAndSingleFilePath) {
     std::vector<std::string> progress;
-    config.store->set("AUTH", "batch_size", "2");
+    config.store->set(key::batch_size, "2");
     manager = std::make_shared<UploadManager>(config.store, make_service_client(config.store),
                                               [](auto) {});
     manager->upload_files_batch(documents(3), [&](const std::string& m, int k, int n) {

@@ -70,7 +70,7 @@ class UploadSchedulerTest : public ::testing::Test, protected test::PipelineFixt
 };
 
 TEST_F(UploadSchedulerTest, DroppedFilesReachTheServiceAndTheBackupTree) {
-    config.store->set("SETTINGS", "allowed_extensions", "pdf,txt,dx_");
+    config.store->set(key::allowed_extensions, "pdf,txt,dx_");
     make_scheduler();
     std::map<std::string, std::string> digests;
     for (const auto& [folder, name] :
@@ -288,14 +288,14 @@ TEST_F(UploadSchedulerTest, ATimedCycleTellsTheConsoleWhenTheServiceEndedTheSign
     const std::string line = "sign in again with 'vorsel-quibex --sign-in <e-mail address>'";
     drop(uploads() / "a.pdf", "a");
     // Refused at validation, then (with a token the validation accepts) at the upload.
-    config.store->set("AUTH", "oauth_token", "forgotten-token");
+    config.store->set_token("forgotten-token");
     EXPECT_EQ(scheduler->run_upload_cycle(false), std::make_pair(0, 0));
     EXPECT_NE(console.str().find(line), std::string::npos) << console.str();
     console.str("");
     scheduler->run_upload_cycle(false);
     EXPECT_EQ(console.str(), "") << "said once; signed out, timed cycles are quiet";
 
-    config.store->set("AUTH", "oauth_token", server.create_token());
+    config.store->set_token(server.create_token());
     server.script("upload", json::array({{{"status", 401}}}));
     EXPECT_EQ(scheduler->run_upload_cycle(false), std::make_pair(0, 1));
     EXPECT_NE(console.str().find(line), std::string::npos) << console.str();
@@ -319,10 +319,10 @@ TEST_F(UploadSchedulerTest, RecoveryNeverTakesAFileAnotherCycleIsUploading) {
 
 TEST_F(UploadSchedulerTest, SignedOutOrUnreachableCyclesLeaveFilesAlone) {
     drop(uploads() / "wait.pdf", "wait");
-    config.store->set("AUTH", "oauth_token", "");
+    config.store->set_token("");
     EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(0, 0));
-    config.store->set("SETTINGS", "upload_url", "http://127.0.0.1:1/uploadservicetest");
-    config.store->set("AUTH", "oauth_token", "t");
+    config.store->set(key::upload_url, "http://127.0.0.1:1/uploadservicetest");
+    config.store->set_token("t");
     EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(0, 0));
     EXPECT_TRUE(fs::exists(uploads() / "wait.pdf"));
     EXPECT_FALSE(fs::exists(root() / "System" / "metrics.json"));
@@ -330,10 +330,10 @@ TEST_F(UploadSchedulerTest, SignedOutOrUnreachableCyclesLeaveFilesAlone) {
 
 TEST_F(UploadSchedulerTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
     drop(uploads() / "later.pdf", "later");
-    config.store->set("AUTH", "oauth_token", "");
+    config.store->set_token("");
     config.store->save_config();
     make_scheduler({.before_auth_check = [store = config.store] {
-        if (store->get("AUTH", "oauth_token", "").empty())
+        if (store->token().empty())
             store->load_config();
     }});
     EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(0, 0));
@@ -346,7 +346,7 @@ TEST_F(UploadSchedulerTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
     other.packaged = true;
     other.getenv = [](const std::string&) { return std::nullopt; };
     ConfigStore sign_in_process(other);
-    sign_in_process.set("AUTH", "oauth_token", server.create_token());
+    sign_in_process.set_token(server.create_token());
     sign_in_process.save_config();
 
     EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(1, 0));
@@ -354,7 +354,7 @@ TEST_F(UploadSchedulerTest, ASignInByAnotherProcessIsPickedUpByTheReloadHook) {
 
 TEST_F(UploadSchedulerTest, UploadRootNamedFtps) {
     const fs::path ftps = tmp.path() / "site" / "FTPS";
-    config.store->set("DIRECTORIES", "base_dir", ftps.string());
+    config.store->set(key::base_dir, ftps.string());
     make_scheduler();
     drop(tmp.path() / "site" / "Upload Folders" / "ToVorsel" / "x.pdf", "x");
     EXPECT_EQ(scheduler->run_upload_cycle(), std::make_pair(1, 0));
@@ -369,7 +369,7 @@ TEST_F(UploadSchedulerTest, TimerSwitchAndJobs) {
     scheduler->set_schedule_enabled(false);
     EXPECT_EQ(scheduler->job_names(), (std::vector<std::string>{"update-check"}));
     EXPECT_TRUE(scheduler->get_timing_info().next_upload_time.empty());
-    EXPECT_EQ(config.store->get("SETTINGS", "schedule_enabled", ""), "False");
+    EXPECT_EQ(config.store->get(key::schedule_enabled, ""), "False");
     scheduler->set_schedule_enabled(true);
     EXPECT_EQ(scheduler->job_names().size(), 2u);
     scheduler->stop();

@@ -70,7 +70,7 @@ Fault full_backup_file_system() {
             std::error_code ignored;
             fs::remove_all(elsewhere, ignored);
         }));
-        run.config->set("DIRECTORIES", "backup_dir_name", elsewhere.string());
+        run.config->set(key::backup_dir_name, elsewhere.string());
         return release(std::make_shared<test::FileSizeLimit>(1 * MiB));
     };
 }
@@ -161,7 +161,7 @@ const Row kRows[] = {
      .after_fault = "BB1111",
      .also =
          [](MatrixRun& run) {
-             EXPECT_EQ(run.config->get("AUTH", "oauth_token", "x"), "")
+             EXPECT_EQ(run.config->token(), "")
                  << "401 clears the stored token, so the second cycle sends nothing";
          }},
     {.name = "ServiceDown",

@@ -42,7 +42,7 @@ MatrixRun::MatrixRun() {
                                 std::make_shared<FakeTokenStore>());
     config = std::make_shared<ConfigStore>(options);
     token = server.create_token();
-    config->set("AUTH", "oauth_token", token);
+    config->set_token(token);
     std::uint64_t seed = 1;
     for (const auto& input : kInputs) {
         const fs::path path = dropped_at(input);
@@ -53,7 +53,7 @@ MatrixRun::MatrixRun() {
 }
 
 fs::path MatrixRun::backup_root() const {
-    return root() / config->get("DIRECTORIES", "backup_dir_name", "backup");
+    return root() / config->get(key::backup_dir_name, "backup");
 }
 
 void MatrixRun::start_pipeline() {
@@ -113,8 +113,8 @@ std::vector<std::string> MatrixRun::received_digests() {
 void MatrixRun::heal_service() {
     received_before_reset_ = received_digests();
     server.reset();
-    if (config->get("AUTH", "oauth_token", "").empty())
-        config->set("AUTH", "oauth_token", token);
+    if (config->token().empty())
+        config->set_token(token);
 }
 
 std::string MatrixRun::letters(const Census& census) const {

@@ -67,10 +67,10 @@ TEST_F(ConfigStoreTest, FirstStartWritesTheUserFileWithDefaults) {
               "[AUTH]\nprofiletimestamp = \nbatch_size = 20\noauth_token = \nemail = \n\n"
               "[SETTINGS]\nlanguage = en\nlast_check = \nschedule_enabled = true\n"
               "auth_reprompt_interval = 1h\n\n");
-    EXPECT_EQ(config->get("DIRECTORIES", "temp_dir_name", ""), "temp");
-    EXPECT_EQ(config->get("SETTINGS", "upload_timeout", ""), "1800");
-    EXPECT_EQ(config->get("AUTH", "profileTimeStamp", "x"), "");
-    EXPECT_FALSE(config->get("SETTINGS", "upload_url", "").empty());
+    EXPECT_EQ(config->get(key::temp_dir_name, ""), "temp");
+    EXPECT_EQ(config->get(key::upload_timeout, ""), "1800");
+    EXPECT_EQ(config->get(key::profile_time_stamp, "x"), "");
+    EXPECT_FALSE(config->get(key::upload_url, "").empty());
 }
 
 TEST_F(ConfigStoreTest, FilesAreLayeredByRunMode) {
@@ -98,7 +98,7 @@ TEST_F(ConfigStoreTest, FilesAreLayeredByRunMode) {
     for (const auto& c : cases) {
         fs::remove(user_ini());
         auto config = make(c.packaged, c.env, c.args);
-        EXPECT_EQ(config->get("SETTINGS", "upload_url", ""), c.url);
+        EXPECT_EQ(config->get(key::upload_url, ""), c.url);
         EXPECT_EQ(config->requests_verify(), c.verify) << c.url;
         EXPECT_EQ(config->is_dev_mode(), c.url == "https://dev");
     }
@@ -110,12 +110,12 @@ TEST_F(ConfigStoreTest, SavedAndUnsavedKeys) {
     make();
     // [AUTH] keys of the base files are copied into user.ini at the first save and then win.
     write_file(base_dir() / "config.ini", "[AUTH]\nbatch_size = 9\n");
-    EXPECT_EQ(make()->get("AUTH", "batch_size", ""), "7");
+    EXPECT_EQ(make()->get(key::batch_size, ""), "7");
 
     // [DIRECTORIES] written by hand takes effect once and disappears at the next save.
     write_file(user_ini(), read_file(user_ini()) + "[DIRECTORIES]\nbase_dir = /hand\n");
     auto config = make();
-    EXPECT_EQ(config->get("DIRECTORIES", "base_dir", ""), "/hand");
+    EXPECT_EQ(config->get(key::base_dir, ""), "/hand");
     config->save_config();
     EXPECT_EQ(read_file(user_ini()).find("DIRECTORIES"), std::string::npos);
 }
@@ -125,25 +125,25 @@ TEST_F(ConfigStoreTest, TokenLivesInProtectedStorageOnly) {
     write_file(user_ini(), "[AUTH]\noauth_token = secret-123\nemail = a@b.c\n");
     auto config = make();
     EXPECT_EQ(tokens->token(), "secret-123");
-    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), "secret-123");
+    EXPECT_EQ(config->token(), "secret-123");
     EXPECT_EQ(read_file(user_ini()).find("secret-123"), std::string::npos);
     EXPECT_NE(read_file(user_ini()).find("oauth_token = \n"), std::string::npos);
 
     // Another process's store sees it too.
-    EXPECT_EQ(make()->get("AUTH", "oauth_token", ""), "secret-123");
+    EXPECT_EQ(make()->token(), "secret-123");
 
     // Signing out removes it from storage; the next load has no token.
-    config->set("AUTH", "oauth_token", "");
+    config->set_token("");
     config->save_config();
     EXPECT_EQ(tokens->token(), "");
-    EXPECT_EQ(make()->get("AUTH", "oauth_token", "x"), "");
+    EXPECT_EQ(make()->token(), "");
 }
 
 TEST_F(ConfigStoreTest, FailingTokenStorageNeverDropsTheToken) {
     write_file(user_ini(), "[AUTH]\noauth_token = keep-me\n");
     tokens->fail = true;
     auto config = make();
-    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), "keep-me");
+    EXPECT_EQ(config->token(), "keep-me");
     EXPECT_NE(read_file(user_ini()).find("keep-me"), std::string::npos)
         << "user.ini must keep the token until protected storage has it";
     EXPECT_THROW(config->save_config(), TokenStoreError);
@@ -152,14 +152,14 @@ TEST_F(ConfigStoreTest, FailingTokenStorageNeverDropsTheToken) {
 TEST_F(ConfigStoreTest, TokenWithPercentSignsIsNeverInterpolatedNorQuoted) {
     const std::string token = "tok%2Fen%3D%25%(x)s%";
     auto config = make();
-    config->set("AUTH", "oauth_token", token);
-    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), token);
+    config->set_token(token);
+    EXPECT_EQ(config->token(), token);
     config->save_config();
     EXPECT_EQ(tokens->token(), token);
-    EXPECT_EQ(make()->get("AUTH", "oauth_token", ""), token);
+    EXPECT_EQ(make()->token(), token);
     // An error about another value names its key, never the value.
     try {
-        config->set("SETTINGS", "upload_url", "https://h/x%y-secret");
+        config->set(key::upload_url, "https://h/x%y-secret");
         ADD_FAILURE() << "a lone % is refused";
     } catch (const IniError& e) {
         EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
@@ -173,34 +173,34 @@ TEST_F(ConfigStoreTest, UnreadableStorageNeverDestroysTheStoredToken) {
     auto config = make();
     EXPECT_TRUE(config->token_unreadable());
     tokens->fail = false;  // unlocked later; a setting is saved meanwhile
-    config->set("SETTINGS", "language", "de");
+    config->set(key::language, "de");
     config->save_config();
     EXPECT_EQ(tokens->token(), "stored-1");
     config->refresh_token();
-    EXPECT_EQ(config->get("AUTH", "oauth_token", ""), "stored-1");
+    EXPECT_EQ(config->token(), "stored-1");
     EXPECT_FALSE(config->token_unreadable());
 }
 
 TEST_F(ConfigStoreTest, TokenSavedByAnotherProcessWins) {
     auto tray = make();
     auto terminal = make();  // --sign-in in another terminal
-    terminal->set("AUTH", "oauth_token", "new");
+    terminal->set_token("new");
     terminal->save_config();
-    tray->set("SETTINGS", "language", "de");
+    tray->set(key::language, "de");
     tray->save_config();
     EXPECT_EQ(tokens->token(), "new") << "a save writes only what its process changed";
     tray->refresh_token();
-    EXPECT_EQ(tray->get("AUTH", "oauth_token", ""), "new");
+    EXPECT_EQ(tray->token(), "new");
 
     // A refusal of an older token does not remove a newer one.
-    terminal->set("AUTH", "oauth_token", "newer");
+    terminal->set_token("newer");
     terminal->save_config();
     tray->forget_refused_token("new");
     EXPECT_EQ(tokens->token(), "newer");
-    EXPECT_EQ(tray->get("AUTH", "oauth_token", ""), "newer");
+    EXPECT_EQ(tray->token(), "newer");
     tray->forget_refused_token("newer");
     EXPECT_EQ(tokens->token(), "");
-    EXPECT_EQ(tray->get("AUTH", "oauth_token", "x"), "");
+    EXPECT_EQ(tray->token(), "");
 }
 
 TEST_F(ConfigStoreTest, MalformedFileIsAClearError) {
@@ -230,26 +230,26 @@ TEST_F(ConfigStoreTest, UpdateCheckTiming) {
     };
     auto config = make();
     for (const auto& c : cases) {
-        config->set("SETTINGS", "last_check", c.last_check);
-        config->set("SETTINGS", "update_check_interval_days", c.interval);
+        config->set(key::last_check, c.last_check);
+        config->set(key::update_check_interval_days, c.interval);
         EXPECT_EQ(config->can_update(), c.can_update) << c.last_check << " / " << c.interval;
     }
-    config->set("SETTINGS", "update_check_interval_days", "five");
+    config->set(key::update_check_interval_days, "five");
     EXPECT_THROW(config->can_update(), IniError);
 
     config->set_last_check();
-    EXPECT_EQ(config->get("SETTINGS", "last_check", ""), format_local(now, "%Y-%m-%d %H:%M:%S"));
+    EXPECT_EQ(config->get(key::last_check, ""), format_local(now, "%Y-%m-%d %H:%M:%S"));
     EXPECT_NE(read_file(user_ini()).find("last_check = " + format_local(now, "%Y-%m-%d")),
               std::string::npos);
 }
 
 TEST_F(ConfigStoreTest, BooleansAndVerification) {
     auto config = make(false);
-    config->set("SETTINGS", "schedule_enabled", "True");
-    EXPECT_TRUE(config->get_bool("SETTINGS", "schedule_enabled"));
-    config->set("SETTINGS", "schedule_enabled", "sometimes");
-    EXPECT_THROW(config->get_bool("SETTINGS", "schedule_enabled"), IniError);
-    config->set("SETTINGS", "skip_ssl_verify", "sometimes");
+    config->set(key::schedule_enabled, "True");
+    EXPECT_TRUE(config->get_bool(key::schedule_enabled));
+    config->set(key::schedule_enabled, "sometimes");
+    EXPECT_THROW(config->get_bool(key::schedule_enabled), IniError);
+    config->set(key::skip_ssl_verify, "sometimes");
     EXPECT_TRUE(config->requests_verify()) << "an unreadable value verifies";
 }
 
@@ -263,7 +263,7 @@ TEST_F(ConfigStoreTest, LanguageIsStoredAsAskedEvenWithoutLocaleFile) {
     EXPECT_EQ(config->translate("config_saved"), "Opgeslagen.");
     config->set_language("fr");
     EXPECT_EQ(config->localizer()->get_current_language(), "en");
-    EXPECT_EQ(make()->get("SETTINGS", "language", ""), "fr");
+    EXPECT_EQ(make()->get(key::language, ""), "fr");
 }
 
 TEST_F(ConfigStoreTest, UserConfigDirFallsBackToTheFactoryManager) {
@@ -290,7 +290,7 @@ TEST_F(ConfigStoreTest, ConcurrentSavesLeaveAWholeFile) {
         threads.emplace_back([&, i] {
             auto& store = i % 2 == 0 ? *a : *b;
             for (int n = 0; n < 50; ++n) {
-                store.set("AUTH", "email", "user" + std::to_string(i) + "@x");
+                store.set(key::email, "user" + std::to_string(i) + "@x");
                 store.save_config();
             }
         });
@@ -326,9 +326,9 @@ TEST(CheckedSetting, OutOfRangeOrUnreadableValuesAreReplacedAndNamed) {
     for (const auto& c : cases) {
         test::TempDir tmp;
         auto config = test::make_test_config(tmp.path(), "");
-        config.store->set("AUTH", "batch_size", c.raw);
+        config.store->set(key::batch_size, c.raw);
         test::LogCapture log;
-        EXPECT_EQ(checked_int_setting(*config.store, "AUTH", "batch_size", 20, 1, 1000), c.used)
+        EXPECT_EQ(checked_int_setting(*config.store, key::batch_size, 20, 1, 1000), c.used)
             << c.raw;
         if (c.warning.empty()) {
             EXPECT_FALSE(log.contains("Setting batch_size")) << log.text();

@@ -45,7 +45,7 @@ struct SharedConfig {
         test::isolated_config_options(dir.path(), own.platform, own.tokens));
 
     void sign_in_elsewhere(const std::string& token) {
-        other->set("AUTH", "oauth_token", token);
+        other->set_token(token);
         other->save_config();
     }
 };

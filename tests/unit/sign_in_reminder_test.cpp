@@ -35,7 +35,7 @@ TEST(SignInReminder, IntervalsFromTheSettingWithTheDefaultForUnknownOnes) {
     for (const auto& [stored, interval, delay] :
          std::vector<std::tuple<std::string, std::string, std::chrono::milliseconds>>{
              {"5m", "5m", 300s}, {"5h", "5h", 18000s}, {"", "1h", 3600s}, {"2d", "1h", 3600s}}) {
-        run.config.store->set("SETTINGS", "auth_reprompt_interval", stored);
+        run.config.store->set(key::auth_reprompt_interval, stored);
         EXPECT_EQ(run.reminder.interval(), interval) << stored;
         run.reminder.restart();
         EXPECT_EQ(run.timers->pending(), 1) << "one pending check, however often restarted";
@@ -43,7 +43,7 @@ TEST(SignInReminder, IntervalsFromTheSettingWithTheDefaultForUnknownOnes) {
     }
     run.reminder.set_interval("never");
     EXPECT_EQ(run.timers->pending(), 0);
-    EXPECT_EQ(run.config.store->get("SETTINGS", "auth_reprompt_interval", ""), "never");
+    EXPECT_EQ(run.config.store->get(key::auth_reprompt_interval, ""), "never");
 }
 
 TEST(SignInReminder, PromptsOnlyWhenTheServiceSaysTheTokenIsNotValid) {

@@ -87,7 +87,7 @@ void AuthWindowApi::send(const std::string& method, std::vector<ojson> args) {
 }
 
 std::string AuthWindowApi::stored_email() const {
-    return config_->has_section("AUTH") ? config_->get("AUTH", "email", "") : "";
+    return config_->get(key::email, "");
 }
 
 void AuthWindowApi::ready(const nlohmann::json& inner_width, const nlohmann::json& inner_height) {
