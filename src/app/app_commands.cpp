@@ -2,10 +2,12 @@
 #include <filesystem>
 
 #include "app/placeholders.h"
+#include "app/service_problem.h"
 #include "app/upload_locations.h"
 #include "app/upload_outcome.h"
 #include "app/vorsel_quibex_app.h"
 #include "auth/auth_app.h"
+#include "auth/validation_message.h"
 #include "common/constants.h"
 #include "common/path_text.h"
 #include "common/strings.h"
@@ -34,6 +36,49 @@ void VorselQuibexApp::show_notification(const std::string& title, const std::str
     } catch (const std::exception&) {
         console_ << "Notification failed: " << t << " :: " << m << std::endl;
     }
+    retry_held_notices_later();
+}
+
+void VorselQuibexApp::answer(const std::string& title_key, const std::string& message_key,
+                             const std::vector<std::string>& args, const std::string& level) {
+    const std::string title = translate(title_key, title_key);
+    std::string message = translate(message_key, message_key);
+    if (!args.empty())
+        message = fill_placeholders(message, args);
+    try {
+        notifier_->notify_answer(title, message, level);
+    } catch (const std::exception&) {
+        console_ << "Notification failed: " << title << " :: " << message << std::endl;
+    }
+    retry_held_notices_later();
+}
+
+void VorselQuibexApp::retry_held_notices_later() {
+    // A notice the desktop could not take waits in the service; it is offered again every
+    // 15 s until the desktop takes it (a daemon that comes back, Explorer restarted).
+    if (!running_ || !notifier_->has_held())
+        return;
+    std::lock_guard lock(notice_retry_mutex_);
+    if (notice_retry_armed_)
+        return;
+    notice_retry_armed_ = true;
+    notice_retry_ = timers_->start(std::chrono::seconds(15), [this] {
+        {
+            std::lock_guard relock(notice_retry_mutex_);
+            notice_retry_armed_ = false;
+        }
+        if (running_ && !notifier_->retry_held())
+            retry_held_notices_later();
+    });
+}
+
+void VorselQuibexApp::answer_service_problem(const std::string& title_key) {
+    const ValidationOutcome outcome = auth_app_->last_validation();
+    const std::optional<KeyedText> problem = service_problem_text(outcome);
+    if (problem)
+        answer(title_key, problem->key, problem->args, "error");
+    else
+        answer(title_key, "connection_failed_message", {}, "error");
 }
 
 void VorselQuibexApp::upload_now() {
@@ -42,15 +87,17 @@ void VorselQuibexApp::upload_now() {
         const auto [reachable, valid] = auth_app_->validate_token();
         state_.set({reachable, valid});
         if (!reachable) {
-            console_ << "Upload blocked - server unreachable" << std::endl;
-            show_notification("Connection Warning", "Upload server not reachable");
+            // What the service really said: a 500 or a 429 is not "unreachable".
+            console_ << "Upload blocked - " << validation_problem(auth_app_->last_validation())
+                     << std::endl;
+            answer_service_problem("upload_blocked_title");
             log::warning("Server may be unreachable or returning error status, Upload blocked");
             presenter_->refresh_menu();
             return;
         }
         if (!valid) {
             console_ << "Token invalid - launching auth subprocess" << std::endl;
-            show_notification("sign_in_required", "sign_in_prompt", true);
+            answer("sign_in_required", "sign_in_prompt");
             presenter_->refresh_menu();
             windows_->open_sign_in();
             return;
@@ -115,8 +162,7 @@ void VorselQuibexApp::retry_connection_and_refresh() {
         if (!valid)
             windows_->open_sign_in();
     } else {
-        show_notification(translate("connection_failed_title", "Connection Failed"),
-                          translate("connection_failed_message", "Server still unreachable"));
+        answer_service_problem("connection_failed_title");
     }
     presenter_->refresh_menu();
 }
@@ -136,7 +182,7 @@ void VorselQuibexApp::open_folder(const std::string& folder_type) {
             platform::open_folder(target);
     } catch (const std::exception& e) {
         log::error("Failed to open folder {}: {}", path_utf8(target), e.what());
-        show_notification("error", std::string("Could not open folder: ") + e.what());
+        answer("error", "open_folder_failed", {path_utf8(target)}, "error");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/placeholders.h"
+#include "app/service_problem.h"
 #include "app/upload_locations.h"
 #include "app/upload_outcome.h"
 #include "auth/auth_app.h"
@@ -100,6 +101,11 @@ VorselQuibexApp::~VorselQuibexApp() {
     running_ = false;
     cancel_event_.set();
     reminder_->cancel();
+    {
+        std::lock_guard lock(notice_retry_mutex_);
+        if (notice_retry_)
+            notice_retry_->cancel();
+    }
     windows_->stop();
     if (upload_scheduler_)
         upload_scheduler_->stop();
@@ -163,6 +169,11 @@ void VorselQuibexApp::make_scheduler() {
     hooks.before_auth_check = [this] {
         if (reload_while_signed_out_ && config_->token().empty())
             config_->load_config();
+    };
+    hooks.on_sign_in_refused = [this] {
+        state_.set({true, false});
+        presenter_->refresh_menu();
+        show_notification("sign_in_required", "sign_in_prompt", true);
     };
     upload_scheduler_ = std::make_shared<UploadScheduler>(config_, upload_manager_,
                                                           std::move(hooks), nullptr, console_);
@@ -356,7 +367,15 @@ void VorselQuibexApp::report_connection() {
             console_ << "Upload endpoint may be unreachable or returning error status."
                      << std::endl;
             log::warning("Upload endpoint may be unreachable or returning error status.");
-            show_notification("connection_warning_title", "connection_warning_message", true);
+            // A service that answered (busy, broken, a wrong address) is said with its status
+            // once; one that cannot be reached gets the warning that the network filter keeps
+            // from flooding a flaky connection.
+            const ValidationOutcome outcome = auth_app_->last_validation();
+            const auto problem = service_problem_text(outcome);
+            if (problem && outcome.status)
+                show_notification("service_problem_title", problem->key, true, problem->args);
+            else
+                show_notification("connection_warning_title", "connection_warning_message", true);
         } else {
             console_ << "Upload endpoint reachable" << std::endl;
         }

@@ -113,6 +113,10 @@ class VorselQuibexApp {
     // Keyed texts are translated first; "{}" and "{N}" placeholders are filled from fmt_args.
     void show_notification(const std::string& title, const std::string& message, bool keys = false,
                            const std::vector<std::string>& fmt_args = {});
+    // A keyed notice that answers the user's own command: always shown, whatever the filters
+    // for automatic notices say.
+    void answer(const std::string& title_key, const std::string& message_key,
+                const std::vector<std::string>& args = {}, const std::string& level = "info");
     void quit_app();
     void on_termination_signal(int signal_number);
 
@@ -147,6 +151,9 @@ class VorselQuibexApp {
     void on_sign_in_window_closed();
     void on_sign_out_window_closed();
     void reload_config_quietly();
+    void retry_held_notices_later();
+    // Why the last token check found the service unusable, in the user's language.
+    void answer_service_problem(const std::string& title_key);
     bool is_windows() const { return platform_name_ == "windows"; }
     void exit_now(int status);
 
@@ -175,6 +182,9 @@ class VorselQuibexApp {
     CancelEvent cancel_event_;
     std::atomic<bool> running_{true};
 
+    std::mutex notice_retry_mutex_;
+    bool notice_retry_armed_ = false;
+    std::shared_ptr<TimerHandle> notice_retry_;
     // Declared late so that it goes first: its timer calls back into this object.
     std::unique_ptr<SignInReminder> reminder_;
 };

@@ -112,7 +112,9 @@ std::pair<bool, bool> AuthApp::validate_token() {
     }
     if (response.status != 200) {
         log::warning("Validation answered HTTP {} at {}", response.status, url);
-        return judged(outcome(Kind::Unexpected, response.status), {true, false});
+        // Only a refusal means signed out: a busy service (429) or a wrong address (404) keeps
+        // the token, and the service counts as not usable until it answers properly.
+        return judged(outcome(Kind::Unexpected, response.status), {false, has_token});
     }
     judged(outcome(Kind::Valid, response.status), {true, true});
 

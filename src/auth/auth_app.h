@@ -54,7 +54,8 @@ class AuthApp {
   public:
     AuthApp(std::shared_ptr<ConfigStore> config, std::shared_ptr<const ServiceClient> service);
 
-    // (server reachable, token valid).
+    // (service usable, token valid). Only a refusal (401/403) or no token at all reads as not
+    // valid; every other failure keeps a stored token valid and the service not usable.
     std::pair<bool, bool> validate_token();
     // The cause behind the last validate_token answer.
     ValidationOutcome last_validation() const;

@@ -11,10 +11,13 @@ namespace quibex {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> NETWORK_TERMS = {"unreachable", "network error",
-                                                           "offline", "server not reachable"};
-constexpr std::array<std::string_view, 4> SIGNED_OUT_PASS_TERMS = {"restored", "failed",
-                                                                   "verbinding", "Aanmelden"};
+// Each term with its Dutch counterpart, so that both languages are filtered alike.
+constexpr std::array<std::string_view, 7> NETWORK_TERMS = {
+    "unreachable",  "network error", "offline",        "server not reachable",
+    "onbereikbaar", "netwerkfout",   "niet bereikbaar"};
+constexpr std::array<std::string_view, 9> SIGNED_OUT_PASS_TERMS = {
+    "restored",   "hersteld", "failed",  "mislukt",  "connection",
+    "verbinding", "sign-in",  "sign in", "aanmelden"};
 
 bool is_network_notice(const std::string& title, const std::string& message) {
     const std::string text = title + " " + message;
@@ -40,16 +43,26 @@ DesktopNotificationService::DesktopNotificationService(bool available,
 
 void DesktopNotificationService::notify(const std::string& title, const std::string& message,
                                         const std::string& level) {
-    deliver(title, message, false, level);
+    deliver(title, message, false, level, false);
 }
 
 void DesktopNotificationService::show_notification(const std::string& title,
                                                    const std::string& message, bool use_keys) {
-    deliver(title, message, use_keys, "info");
+    deliver(title, message, use_keys, "info", false);
+}
+
+void DesktopNotificationService::notify_answer(const std::string& title, const std::string& message,
+                                               const std::string& level) {
+    deliver(title, message, false, level, true);
 }
 
 void DesktopNotificationService::on_disabled_notice(const std::string&, const std::string&,
                                                     const std::string&) {}
+
+std::size_t DesktopNotificationService::held_count() const {
+    std::lock_guard lock(show_mutex_);
+    return held_.size();
+}
 
 bool DesktopNotificationService::passes_sign_in_filter(const std::string& title) {
     if (!store_)
@@ -67,31 +80,64 @@ bool DesktopNotificationService::passes_sign_in_filter(const std::string& title)
     return true;
 }
 
+bool DesktopNotificationService::show_held_locked() {
+    while (!held_.empty()) {
+        try {
+            show_on_desktop(held_.front().title, held_.front().message);
+        } catch (const std::exception& e) {
+            log::debug("Held notice still not shown: {}", e.what());
+            return false;
+        }
+        held_.pop_front();
+    }
+    if (failing_) {
+        failing_ = false;
+        log::info("Desktop notifications work again");
+    }
+    return true;
+}
+
+bool DesktopNotificationService::retry_held() {
+    std::lock_guard lock(show_mutex_);
+    return show_held_locked();
+}
+
 void DesktopNotificationService::deliver(const std::string& title, const std::string& message,
-                                         bool use_keys, const std::string& level) {
+                                         bool use_keys, const std::string& level,
+                                         bool answers_user) {
     if (!enabled_.load()) {
         log::debug("[notify] {} - {}", title, message);
         on_disabled_notice(title, message, level);
         return;
     }
-    if (is_network_notice(title, message)) {
-        log::debug("Notification suppressed (network/connection related): {}", title);
-        return;
-    }
-    if (!passes_sign_in_filter(title))
-        return;
-    try {
-        if (use_keys && store_) {
-            show_on_desktop(store_->translate(title, title), store_->translate(message, message));
-        } else {
-            show_on_desktop(title, message);
+    if (!answers_user) {
+        if (is_network_notice(title, message)) {
+            log::debug("Notification suppressed (network/connection related): {}", title);
+            return;
         }
-    } catch (const std::exception& e) {
-        // Only the thread that turns the service off reports it.
-        if (enabled_.exchange(false))
-            log::error("Desktop notifications failed; notifications are disabled: {}", e.what());
-        on_disabled_notice(title, message, level);
+        if (!passes_sign_in_filter(title))
+            return;
     }
+    Held notice{title, message};
+    if (use_keys && store_)
+        notice = {store_->translate(title, title), store_->translate(message, message)};
+    std::lock_guard lock(show_mutex_);
+    // Older notices first: a notice must not overtake one the desktop has not taken yet.
+    held_.push_back(std::move(notice));
+    if (held_.size() > MAX_HELD)
+        held_.pop_front();
+    if (show_held_locked())
+        return;
+    // A desktop that fails once may be back in a moment: nothing is turned off, and the user
+    // still gets the notice on the console meanwhile.
+    if (!failing_) {
+        failing_ = true;
+        log::error(
+            "Desktop notice could not be shown; held until the desktop takes notices "
+            "again: {}",
+            title);
+    }
+    on_disabled_notice(title, message, level);
 }
 
 }  // namespace quibex

@@ -21,6 +21,16 @@ class BaseNotificationService {
     // treats both alike.
     virtual void show_notification(const std::string& title, const std::string& message,
                                    bool use_keys = false);
+    // A notice that answers the user's own command (a menu click): the filters meant for
+    // automatic notices never hold it back.
+    virtual void notify_answer(const std::string& title, const std::string& message,
+                               const std::string& level = "info") {
+        notify(title, message, level);
+    }
+    // Tries again to show the notices the desktop could not take; true when none is left
+    // waiting. Called when the desktop may be back (the taskbar re-created, a timer).
+    virtual bool retry_held() { return true; }
+    virtual bool has_held() const { return false; }
 
     std::atomic<bool> enable_console_echo{true};
 

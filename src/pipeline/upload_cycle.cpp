@@ -67,8 +67,11 @@ bool UploadScheduler::pass_auth_gate(bool manual) {
         if (manual) {
             console_ << "Upload skipped - " << validation_problem(outcome) << std::endl;
         }
-        if (outcome.kind == ValidationOutcome::Kind::Refused)
+        if (outcome.kind == ValidationOutcome::Kind::Refused) {
             console_ << sign_in_again_line() << std::endl;
+            if (hooks_.on_sign_in_refused)
+                hooks_.on_sign_in_refused();
+        }
         return false;
     };
     if (!validation.first)

@@ -66,6 +66,9 @@ struct UploadSchedulerHooks {
     // client reloads the configuration there while signed out, to see a sign-in made by another
     // process).
     std::function<void()> before_auth_check{};
+    // The service refused the token at a cycle's gate (the token has been removed): the user
+    // is to see the signed-out menu and be asked to sign in again now, not at the next reminder.
+    std::function<void()> on_sign_in_refused{};
 };
 
 // Drives the upload pipeline: the watched directories, the upload cycle behind the

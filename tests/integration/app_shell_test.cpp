@@ -34,6 +34,7 @@ struct Notice {
     std::string title;
     std::string message;
     std::string level;
+    bool answer = false;  // answers the user's own command: no filter may hold it back
 };
 
 class RecordingNotifier final : public BaseNotificationService {
@@ -42,6 +43,11 @@ class RecordingNotifier final : public BaseNotificationService {
                 const std::string& level) override {
         std::lock_guard lock(mutex_);
         notices_.push_back({title, message, level});
+    }
+    void notify_answer(const std::string& title, const std::string& message,
+                       const std::string& level) override {
+        std::lock_guard lock(mutex_);
+        notices_.push_back({title, message, level, true});
     }
     std::vector<Notice> notices() const {
         std::lock_guard lock(mutex_);
@@ -307,6 +313,67 @@ TEST_F(AppShellTest, TooltipShowsNotAvailableWhileSignedOut) {
     EXPECT_EQ(tray->tooltip(), "Vorsel Quibex\nLast Upload At: N/A\nNext Upload At: N/A");
     app->presenter().show_timing({"10:00", "10:01", 1});
     EXPECT_EQ(tray->tooltip(), "Vorsel Quibex\nLast Upload At: N/A\nNext Upload At: N/A");
+}
+
+// A busy or broken service is no reason to sign anyone out, and the user who clicked is told
+// what the service really said, in the interface's language.
+TEST_F(AppShellTest, CommandsAgainstAnUnusableServiceAnswerWithTheCause) {
+    struct Case {
+        const char* language;
+        std::optional<int> status;  // nothing: no service at the address at all
+        bool refresh;               // "Refresh App" instead of "Start Upload"
+        std::string title;
+        std::string message_start;
+    };
+    const Case cases[] = {
+        {"en", 500, false, "Upload blocked", "The upload service answered HTTP 500 at http://"},
+        {"en", 429, false, "Upload blocked", "The upload service answered HTTP 429 at http://"},
+        {"en", 404, true, "Connection Failed", "The upload service answered HTTP 404 at http://"},
+        {"en", std::nullopt, false, "Upload blocked",
+         "The upload service cannot be reached at http://127.0.0.1/"},
+        {"nl", 500, false, "Upload geblokkeerd",
+         "De uploaddienst antwoordde met HTTP 500 op http://"},
+        {"nl", std::nullopt, true, "Verbinding mislukt",
+         "De uploaddienst is niet bereikbaar op http://127.0.0.1/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.status.value_or(0)
+                                        << (c.refresh ? " refresh" : " upload"));
+        fs::remove_all(tmp.path() / "cfg");  // user.ini keeps the language of the case before
+        start({.reachable = c.status.has_value(),
+               .extra_settings = std::string("language = ") + c.language + "\n"});
+        if (c.status)
+            server.script("validate", nlohmann::json::array({{{"status", *c.status}}}));
+        if (c.refresh)
+            app->retry_connection_and_refresh();
+        else
+            app->upload_now();
+        ASSERT_TRUE(settle());
+        ASSERT_FALSE(notifier.notices().empty());
+        const Notice last = notifier.notices().back();
+        EXPECT_TRUE(last.answer);
+        EXPECT_EQ(last.title, c.title);
+        EXPECT_EQ(last.message.rfind(c.message_start, 0), 0u) << last.message;
+        EXPECT_TRUE(starts_with("--auth-mode").empty()) << "no sign-in window for a busy service";
+        EXPECT_TRUE(app->auth_valid()) << "the token stays";
+        EXPECT_TRUE(tray->find({"Sign Out"}) || tray->find({"Afmelden"}));
+        app.reset();
+        server.reset();
+    }
+}
+
+TEST_F(AppShellTest, ATokenRefusedInATimedCycleShowsTheSignedOutMenuAtOnce) {
+    start();
+    ASSERT_TRUE(tray->find({"Sign Out"}));
+    drop("waiting.pdf");
+    server.script("validate", nlohmann::json::array({{{"status", 401}}}));
+    app->upload_scheduler().run_upload_cycle(false);
+    EXPECT_FALSE(app->auth_valid());
+    EXPECT_EQ(tray->top_labels(),
+              (Labels{"Sign In", "Open Upload Location", "Other Locations", "Settings", "Exit"}));
+    ASSERT_FALSE(notifier.notices().empty());
+    EXPECT_EQ(notifier.notices().back().title, "Sign-in required");
+    EXPECT_TRUE(fs::exists(uploads() / "waiting.pdf")) << "the file waits for the sign-in";
 }
 
 TEST_F(AppShellTest, ManualUploadOutcomesNotifyWithTheirCounts) {

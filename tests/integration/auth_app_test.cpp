@@ -52,10 +52,10 @@ TEST_F(AuthAppTest, ValidationOutcomesByStatus) {
         bool token_kept;
     };
     const Case cases[] = {
-        {std::nullopt, true, {true, true}, true},   {401, true, {true, false}, false},
-        {403, true, {true, false}, false},          {404, true, {true, false}, true},
-        {503, true, {false, true}, true},           {503, false, {false, false}, true},
-        {std::nullopt, false, {true, false}, true},
+        {std::nullopt, true, {true, true}, true}, {401, true, {true, false}, false},
+        {403, true, {true, false}, false},        {404, true, {false, true}, true},
+        {429, true, {false, true}, true},         {503, true, {false, true}, true},
+        {503, false, {false, false}, true},       {std::nullopt, false, {true, false}, true},
     };
     for (const auto& c : cases) {
         store_token(c.with_token ? server.create_token() : "");

@@ -134,6 +134,8 @@ LRESULT WindowsTrayManager::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (add_icon())
                 log::info("Taskbar re-created; tray icon added again");
         }
+        // Notices the old (or not yet started) taskbar could not take go out now.
+        get_notification_service().retry_held();
         return 0;
     }
     return DefWindowProcW(window_, message, wparam, lparam);

@@ -67,9 +67,9 @@ class FakeNotificationServer {
         std::lock_guard lock(mutex_);
         return calls_;
     }
-    void fail_notify() {
+    void fail_notify(bool fail = true) {
         std::lock_guard lock(mutex_);
-        fail_ = true;
+        fail_ = fail;
     }
 
   private:
@@ -177,7 +177,7 @@ TEST(DbusNotificationService, WithoutANotificationServerTheConsoleServiceIsUsed)
     EXPECT_EQ(dynamic_cast<DbusNotificationService*>(service.get()), nullptr);
 }
 
-TEST(DbusNotificationService, SendsNotifyAndFallsBackToTheConsoleAfterAFailure) {
+TEST(DbusNotificationService, SendsNotifyAndHoldsWhatTheServerRefusesUntilItIsBack) {
     FakeNotificationServer server;
     TempDir dir;
     auto config = test::make_test_config(dir.path(), "");
@@ -199,10 +199,16 @@ TEST(DbusNotificationService, SendsNotifyAndFallsBackToTheConsoleAfterAFailure) 
 
     server.fail_notify();
     service.notify("Upload failed", "2 files", "error");
-    EXPECT_FALSE(service.enabled());
+    EXPECT_TRUE(service.enabled());
+    EXPECT_EQ(console.str(), "[ERROR] Upload failed: 2 files\n");  // the console meanwhile
+
+    server.fail_notify(false);
+    EXPECT_TRUE(service.retry_held());
     service.show_notification("Upload complete", "later");
-    EXPECT_EQ(server.calls().size(), 2u);  // nothing sent once the service is off
-    EXPECT_EQ(console.str(), "[ERROR] Upload failed: 2 files\n[INFO] Upload complete: later\n");
+    calls = server.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].summary, "Upload failed");
+    EXPECT_EQ(calls[3].body, "later");
 }
 
 }  // namespace

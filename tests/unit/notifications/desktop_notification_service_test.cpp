@@ -71,6 +71,12 @@ TEST(DesktopNotificationService, FiltersNetworkNoticesAlwaysAndMostNoticesWhileS
         {false, "aanmelden", "", true},
         {false, "Verbinding hersteld", "", true},
         {false, "Connection Restored", "", true},
+        // Both languages alike: what passes in one passes in the other.
+        {false, "Sign-in required", "", true},
+        {false, "Verbinding mislukt", "", true},
+        {false, "Upload voltooid", "3 bestanden", false},
+        {true, "Verbinding mislukt", "De server is nog steeds onbereikbaar", false},
+        {true, "Connection Failed", "Server still unreachable", false},
         {false, "Upload complete", "3 files uploaded", false},
         {false, "Update available", "failed to mention", false},  // pass terms count in the title
         {false, "Upload failed", "server not reachable", false},  // the network filter comes first
@@ -142,24 +148,51 @@ TEST(DesktopNotificationService, TranslatesKeysThroughItsStore) {
                                                   {"done_title", "done_message"}}));
 }
 
-TEST(DesktopNotificationService, OneFailureTurnsItOffForGood) {
+TEST(DesktopNotificationService, AFailedNoticeIsHeldUntilTheDesktopTakesNoticesAgain) {
     SharedConfig config;
     config.sign_in_elsewhere("token-3");
     RecordingService service(true, config.own.store);
-    service.fail = true;
+    service.fail = true;  // a daemon that hangs, a taskbar not there yet
     service.show_notification("Upload complete", "first");
-    EXPECT_FALSE(service.enabled());
-    service.fail = false;
-    service.show_notification("Upload complete", "second");
-    service.notify("Upload failed", "third", "error");
-    EXPECT_TRUE(service.shown.empty());
+    service.notify("Upload failed", "second", "error");
+    EXPECT_TRUE(service.enabled()) << "one failure turns nothing off";
+    EXPECT_EQ(service.held_count(), 2u);
     EXPECT_EQ(service.disabled_notices,
-              (std::vector<std::string>{"Upload complete", "Upload complete", "Upload failed"}));
+              (std::vector<std::string>{"Upload complete", "Upload failed"}))
+        << "the console still gets them meanwhile";
+    EXPECT_FALSE(service.retry_held());
+
+    service.fail = false;
+    service.show_notification("Upload complete", "third");
+    using Notice = std::pair<std::string, std::string>;
+    EXPECT_EQ(service.shown, (std::vector<Notice>{{"Upload complete", "first"},
+                                                  {"Upload failed", "second"},
+                                                  {"Upload complete", "third"}}))
+        << "held notices come first, in their order";
+    EXPECT_EQ(service.held_count(), 0u);
+
+    service.fail = true;
+    for (int i = 0; i < 8; ++i)
+        service.show_notification("Upload complete", std::to_string(i));
+    EXPECT_EQ(service.held_count(), DesktopNotificationService::MAX_HELD) << "only the last few";
+    service.fail = false;
+    service.shown.clear();
+    EXPECT_TRUE(service.retry_held());
+    ASSERT_EQ(service.shown.size(), DesktopNotificationService::MAX_HELD);
+    EXPECT_EQ(service.shown.front().second, "3");
 
     RecordingService unavailable(false, config.own.store);
     unavailable.show_notification("Upload complete", "x");
     EXPECT_TRUE(unavailable.shown.empty());
     EXPECT_EQ(unavailable.disabled_notices.size(), 1u);
+}
+
+TEST(DesktopNotificationService, AnswersToTheUsersCommandPassEveryFilter) {
+    SharedConfig config;  // signed out
+    RecordingService service(true, config.own.store);
+    service.notify_answer("Upload blocked", "The upload service cannot be reached", "error");
+    service.notify_answer("Nothing to upload", "", "info");
+    EXPECT_EQ(service.shown.size(), 2u);
 }
 
 }  // namespace
