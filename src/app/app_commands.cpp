@@ -105,10 +105,17 @@ void VorselQuibexApp::upload_now() {
     } catch (const std::exception& e) {
         log::debug("Upload pre-check failed (upload goes ahead): {}", e.what());
     }
+    // A second click while the first upload runs must neither start another cycle (it would
+    // find every file taken and say "Nothing to upload") nor put the idle picture up.
+    if (manual_upload_running_.exchange(true)) {
+        answer("upload_running_title", "upload_running_message");
+        return;
+    }
     background_.start([this] { run_manual_upload(); });
 }
 
 void VorselQuibexApp::run_manual_upload() {
+    bool failures = false;
     try {
         presenter_->set_status("uploading");
         presenter_->show_tooltip(TooltipForm::Upcoming);
@@ -130,13 +137,17 @@ void VorselQuibexApp::run_manual_upload() {
                  << ", Total: " << total << std::endl;
         const UploadOutcome outcome = describe_upload_outcome(success, failed);
         console_ << outcome.console_line << std::endl;
-        show_notification(outcome.title_key, outcome.message_key, true, outcome.args);
+        answer(outcome.title_key, outcome.message_key, outcome.args,
+               icontains(outcome.title_key, "error") ? "error" : "info");
+        failures = failed > 0;
     } catch (const std::exception& e) {
         console_ << "Upload error: " << e.what() << std::endl;
-        show_notification("upload_error_title", "upload_error_message", true);
-        presenter_->set_status("error");
+        answer("upload_error_title", "upload_error_message", {}, "error");
+        failures = true;
     }
-    presenter_->set_status("idle");
+    // The error picture stays while failed files wait: until a good upload or a retry.
+    presenter_->set_status(failures ? "error" : "idle");
+    manual_upload_running_ = false;
     presenter_->show_tooltip(TooltipForm::Finished);
     // A failed file makes "Retry Failed Uploads" appear.
     presenter_->refresh_menu();
@@ -144,6 +155,7 @@ void VorselQuibexApp::run_manual_upload() {
 
 void VorselQuibexApp::retry_failed() {
     const int count = upload_scheduler_->retry_failed_uploads();
+    presenter_->set_status("idle");
     if (count > 0)
         show_notification(
             translate("retry_status_title", "Retry Status"),

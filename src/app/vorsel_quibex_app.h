@@ -181,6 +181,7 @@ class VorselQuibexApp {
     std::unique_ptr<TrayPresenter> presenter_;
     CancelEvent cancel_event_;
     std::atomic<bool> running_{true};
+    std::atomic<bool> manual_upload_running_{false};
 
     std::mutex notice_retry_mutex_;
     bool notice_retry_armed_ = false;

@@ -409,7 +409,9 @@ TEST_F(AppShellTest, ManualUploadOutcomesNotifyWithTheirCounts) {
         EXPECT_EQ(last.title, c.title);
         EXPECT_EQ(last.message, c.message);
         EXPECT_NE(console_text().find(c.console), std::string::npos);
-        EXPECT_EQ(tray->statuses().back(), "idle");
+        EXPECT_EQ(tray->statuses().back(), c.bad > 0 ? "error" : "idle")
+            << "the error picture stays while failed files wait";
+        EXPECT_TRUE(last.answer);
         EXPECT_NE(tray->tooltip().find("Last Upload: "), std::string::npos);  // finished form
     }
     const Labels statuses = tray->statuses();
