@@ -21,8 +21,10 @@
 #include "gui/win32/link_button.h"
 #include "gui/win32/rounded_button.h"
 #include "gui/win32/window_class.h"
+#include "image/windows/icon_handle.h"
 #include "log_capture.h"
 #include "platform/process_info.h"
+#include "platform/runtime_layout.h"
 #include "temp_dir.h"
 #include "test_config.h"
 #include "ui/auth/classic_auth_model.h"
@@ -135,6 +137,14 @@ TEST(ScaledWindows, UpdateWindowGrowsWithTheScaleAndFollowsAMonitorChange) {
                       GetSystemMetricsForDpi(SM_CXSMICON, 192));
         });
     }
+}
+
+TEST(ScaledWindows, NotificationAreaIconsAreDrawnAtTheScale) {
+    // The tray and notice icons come from the large picture, scaled down to the small-icon size
+    // of the display: 24 px at 150 %.
+    const IconHandle icon = load_notification_icon(icon_image_file("icon_idle.png"));
+    EXPECT_EQ(icon_width(icon.get()), GetSystemMetricsForDpi(SM_CXSMICON, TEST_DPI));
+    EXPECT_EQ(icon_width(icon.get()), 24);
 }
 
 // What a screen reader learns of a window: its name and its role.
