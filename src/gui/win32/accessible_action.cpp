@@ -71,10 +71,8 @@ class AccessibleAction final : public IAccessible {
         if (name == nullptr)
             return E_POINTER;
         *name = nullptr;
-        if (!is_self(child))
-            return E_INVALIDARG;
-        if (!IsWindow(control_))
-            return E_FAIL;
+        if (const HRESULT asked = ask(child); FAILED(asked))
+            return asked;
         const int length = GetWindowTextLengthW(control_);
         std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
         text.resize(static_cast<std::size_t>(GetWindowTextW(control_, text.data(), length + 1)));
@@ -82,24 +80,11 @@ class AccessibleAction final : public IAccessible {
         return *name != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        if (role == nullptr)
-            return E_POINTER;
-        VariantInit(role);
-        if (!is_self(child))
-            return E_INVALIDARG;
-        role->vt = VT_I4;
-        role->lVal = role_ == AccessibleRole::link ? ROLE_SYSTEM_LINK : ROLE_SYSTEM_PUSHBUTTON;
-        return S_OK;
+        return answer_number(
+            child, role, role_ == AccessibleRole::link ? ROLE_SYSTEM_LINK : ROLE_SYSTEM_PUSHBUTTON);
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-        if (state == nullptr)
-            return E_POINTER;
-        VariantInit(state);
-        if (!is_self(child))
-            return E_INVALIDARG;
-        if (!IsWindow(control_))
-            return E_FAIL;
-        LONG flags = 0;
+        LONG flags = role_ == AccessibleRole::link ? STATE_SYSTEM_LINKED : 0;
         if (!IsWindowVisible(control_))
             flags |= STATE_SYSTEM_INVISIBLE;
         if (!IsWindowEnabled(control_)) {
@@ -113,25 +98,21 @@ class AccessibleAction final : public IAccessible {
                 info.hwndFocus == control_)
                 flags |= STATE_SYSTEM_FOCUSED;
         }
-        if (role_ == AccessibleRole::link)
-            flags |= STATE_SYSTEM_LINKED;
-        state->vt = VT_I4;
-        state->lVal = flags;
-        return S_OK;
+        return answer_number(child, state, flags);
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
         if (action == nullptr)
             return E_POINTER;
         *action = nullptr;
-        if (!is_self(child))
-            return E_INVALIDARG;
+        if (const HRESULT asked = ask(child); FAILED(asked))
+            return asked;
         *action = SysAllocString(role_ == AccessibleRole::link ? L"Jump" : L"Press");
         return *action != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        if (!is_self(child))
-            return E_INVALIDARG;
-        if (!IsWindow(control_) || !IsWindowEnabled(control_))
+        if (const HRESULT asked = ask(child); FAILED(asked))
+            return asked;
+        if (!IsWindowEnabled(control_))
             return E_FAIL;
         return PostMessageW(control_, ACCESSIBLE_ACT, 0, 0) ? S_OK : E_FAIL;
     }
@@ -188,6 +169,24 @@ class AccessibleAction final : public IAccessible {
 
   private:
     ~AccessibleAction() { standard_->Release(); }
+
+    // Whether a question about `child` can be answered: only the control itself is asked of,
+    // and only while its window exists.
+    HRESULT ask(const VARIANT& child) const {
+        if (!is_self(child))
+            return E_INVALIDARG;
+        return IsWindow(control_) ? S_OK : E_FAIL;
+    }
+    HRESULT answer_number(const VARIANT& child, VARIANT* out, LONG value) const {
+        if (out == nullptr)
+            return E_POINTER;
+        VariantInit(out);
+        if (const HRESULT asked = ask(child); FAILED(asked))
+            return asked;
+        out->vt = VT_I4;
+        out->lVal = value;
+        return S_OK;
+    }
 
     HWND control_;
     AccessibleRole role_;

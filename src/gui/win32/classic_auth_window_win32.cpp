@@ -469,15 +469,12 @@ class ClassicAuthWindowWin32 {
                 return 0;
             case WM_ERASEBKGND:
                 return 1;
-            case WM_DPICHANGED: {
+            case WM_DPICHANGED:
                 // Dragged to a monitor of another scale: the same window at the new resolution,
                 // where Windows suggests it.
-                const auto* suggested = reinterpret_cast<const RECT*>(lparam);
                 apply_dpi(HIWORD(wparam));
-                SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+                move_to_suggested_place(window_, lparam);
                 return 0;
-            }
             case WM_CTLCOLOREDIT:
             case WM_CTLCOLORSTATIC: {
                 // A disabled edit control asks for the static colours.

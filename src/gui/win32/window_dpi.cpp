@@ -68,6 +68,13 @@ void size_client_area(HWND window, int width, int height, int dpi) {
                      outer.bottom - outer.top + missing_height, flags);
 }
 
+void move_to_suggested_place(HWND window, LPARAM lparam) {
+    const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+    if (suggested != nullptr)
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
 int system_metric_at(int index, int dpi) {
     using MetricForDpiFn = int(WINAPI*)(int, UINT);
     static const auto metric = user32_function<MetricForDpiFn>("GetSystemMetricsForDpi");

@@ -23,6 +23,10 @@ RECT frame_for_client(int width, int height, DWORD style, int dpi);
 // system's resolution), the measured frame wins.
 void size_client_area(HWND window, int width, int height, int dpi);
 
+// After WM_DPICHANGED has resized a window's contents: moves it to where the message's
+// `lparam` suggests (a window dragged onto a monitor of another scale).
+void move_to_suggested_place(HWND window, LPARAM lparam);
+
 // A system metric (SM_CXSMICON, ...) at `dpi`.
 int system_metric_at(int index, int dpi);
 

@@ -405,15 +405,12 @@ LRESULT WindowsUpdateDialog::handle_message(UINT message, WPARAM wparam, LPARAM 
             return 0;
         case WM_ERASEBKGND:
             return 1;
-        case WM_DPICHANGED: {
+        case WM_DPICHANGED:
             // Dragged to a monitor of another scale: the same window at the new resolution,
             // where Windows suggests it.
-            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
             apply_dpi(HIWORD(wparam));
-            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+            move_to_suggested_place(window_, lparam);
             return 0;
-        }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT: {
             HDC dc = reinterpret_cast<HDC>(wparam);
