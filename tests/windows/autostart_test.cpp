@@ -2,6 +2,7 @@
 
 #include "log_capture.h"
 #include "platform/windows/autostart.h"
+#include "platform/windows/windows_platform_manager.h"
 #include "registry_sandbox.h"
 
 namespace quibex {
@@ -69,6 +70,28 @@ TEST_F(AutostartTest, OtherRunValuesAreLeftAlone) {
     ASSERT_TRUE(autostart::install_autostart(std::filesystem::path(L"C:\\q.exe")));
     ASSERT_TRUE(autostart::remove_autostart());
     EXPECT_EQ(registry.get_string(run_key, L"Another Program"), L"C:\\other.exe");
+}
+
+// The tray's Settings menu switches autostart through the platform manager: the value it
+// writes is the one the setup program writes, "<install folder>\VorselQuibex.exe" in quotes.
+TEST_F(AutostartTest, ThePlatformManagerSwitchesTheSetupProgramsValue) {
+    WindowsPlatformManager manager;
+    EXPECT_TRUE(manager.is_autostart_supported());
+    EXPECT_FALSE(manager.is_autostart_enabled());
+
+    ASSERT_TRUE(manager.setup_autostart(true));
+    EXPECT_EQ(registry.get_string(run_key, value_name),
+              L"\"" + manager.get_executable_path().wstring() + L"\"");
+    EXPECT_TRUE(manager.is_autostart_enabled());
+
+    // A value the setup program wrote is seen and removed the same way.
+    registry.set_string(run_key, value_name,
+                        L"\"C:\\Users\\me\\AppData\\Local\\Programs\\Vorsel "
+                        L"Quibex\\VorselQuibex.exe\"");
+    EXPECT_TRUE(manager.is_autostart_enabled());
+    ASSERT_TRUE(manager.setup_autostart(false));
+    EXPECT_FALSE(registry.has_value(run_key, value_name));
+    EXPECT_FALSE(manager.is_autostart_enabled());
 }
 
 }  // namespace

@@ -136,3 +136,56 @@ TEST_F(ExecutableTest, FromCmdTheConsoleLauncherHandsOverArgumentsOutputAndStatu
 
 }  // namespace
 }  // namespace quibex
+
+namespace quibex {
+namespace {
+
+// Drop folders deep inside synced folders: the files' full paths pass the 260 characters that
+// Windows once allowed. Each file is staged, delivered and backed up, or refused and
+// quarantined, under its long path.
+TEST_F(ExecutableTest, FilesPastTwoHundredSixtyCharactersAreDeliveredOrQuarantined) {
+    const fs::path root = tmp.path() / "Synced Team Folder" /
+                          ("Projects and Reports of the Department " + std::string(80, 'x'));
+    test::write_file(config_file(),
+                     "[DIRECTORIES]\nbase_dir = " + path_utf8(fs::path(root).make_preferred()) +
+                         "\n\n[SETTINGS]\nupload_url = " + peer->base_url() + "\n");
+    ASSERT_EQ(run({"--sign-in", "user@example.invalid"}).exit_code, 0);
+    // The server refuses one file with a reason that sends it straight to quarantine.
+    peer->control("POST", "reject",
+                  {{"pattern", "refused*"}, {"error", "File exceeds the size limit"}});
+
+    const fs::path drop = root / "Upload Folders" / "ToVorsel";
+    const std::string tail = " quarterly statement with all appendices " + std::string(90, 'y');
+    const std::string delivered = "delivered" + tail + ".pdf";
+    const std::string refused = "refused" + tail + ".pdf";
+    for (const std::string& name : {delivered, refused}) {
+        const fs::path file = drop / utf8_path(name);
+        ASSERT_GT(file.wstring().size(), 260u);
+        test::write_file(file, "%PDF-1.4 " + name);
+        test::age_file(file, 120);
+    }
+
+    const auto uploaded = run({"--upload-now"});
+    const auto received = peer->received();
+    ASSERT_EQ(received.size(), 1u) << uploaded.output;
+    EXPECT_EQ(received[0]["file_name"], delivered);
+    EXPECT_EQ(received[0]["size"], 9 + delivered.size());
+    EXPECT_FALSE(fs::exists(drop / utf8_path(delivered)));
+    EXPECT_FALSE(fs::exists(drop / utf8_path(refused)));
+
+    std::vector<fs::path> backed_up, quarantined;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "backup"))
+        if (entry.path().filename() == utf8_path(delivered))
+            backed_up.push_back(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(root / "System" / "Failed"))
+        if (entry.path().filename() == utf8_path(refused))
+            quarantined.push_back(entry.path());
+    ASSERT_EQ(backed_up.size(), 1u) << uploaded.output;
+    EXPECT_EQ(test::read_file(backed_up[0]), "%PDF-1.4 " + delivered);
+    ASSERT_EQ(quarantined.size(), 1u) << uploaded.output;
+    EXPECT_EQ(test::read_file(quarantined[0]), "%PDF-1.4 " + refused);
+    EXPECT_GT(quarantined[0].wstring().size(), 300u);
+}
+
+}  // namespace
+}  // namespace quibex

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/exclusive_file.h"
 #include "platform/file_lock.h"
@@ -13,6 +15,38 @@ namespace quibex {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Folder listings past 260 characters, which the C runtime's own listing cannot resolve:
+// backup and quarantine folders are named after the files they hold.
+TEST(FileSemanticsTest, FoldersAreListedWhateverTheirPathLength) {
+    test::TempDir tmp;
+    const fs::path deep = tmp / std::string(120, 'a') / std::string(120, 'b') / "c";
+    test::write_file(deep / "file.pdf", "x");
+    fs::create_directories(deep / "empty");
+    ASSERT_GT(deep.wstring().size(), 260u);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(deep))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty", "file.pdf"})) << "no . or ..";
+    EXPECT_EQ(fs::directory_iterator(deep / "empty"), fs::directory_iterator());
+    int found = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(tmp.path()))
+        found += entry.path().filename() == "file.pdf";
+    EXPECT_EQ(found, 1);
+
+    struct Case {
+        fs::path path;
+        std::errc error;
+    } cases[] = {{deep / "missing", std::errc::no_such_file_or_directory},
+                 {deep / "file.pdf", std::errc::not_a_directory}};
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::directory_iterator it(c.path, ec);
+        EXPECT_EQ(ec, c.error) << c.path.filename();
+    }
+}
 
 TEST(FileSemanticsTest, RenameNeverReplacesButAtomicWriteDoes) {
     test::TempDir tmp;

@@ -3,7 +3,8 @@
 # signs in from the terminal, starts the tray application, right-clicks its docked icon,
 # chooses "Start Upload" by keyboard, waits for a dropped file with a non-ASCII name to
 # arrive, then chooses "Exit": the session ends on the service, the process ends with status
-# 0 and the lock file is gone.
+# 0 and the lock file is gone. On the way it switches the start with Windows on and off again in
+# the Settings submenu: the prefix's Run value is the one the setup program writes.
 #   tray_e2e_wine.sh <VorselQuibex.exe> <quibex-devserver>
 # QUIBEX_SHOT_DIR=<folder> keeps screenshots of the icon, the menu and the balloon there.
 set -euo pipefail
@@ -61,6 +62,23 @@ arrived() { [[ -f "$work/server/received/ToVorsel/$name" ]]; }
 wait_for 60 arrived || fail "the dropped file did not reach the service under its name"
 sleep 1
 shot balloon
+
+# Settings (above "Sign Out" and "Exit"), then its second item after "Check for Updates".
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+toggle_autostart() {
+    open_menu
+    xdotool key Up Up Up Right
+    sleep 0.5
+    shot "menu-settings-$1"
+    xdotool key Down Return
+}
+autostart_value() { reg_value "$run_key" "Vorsel Quibex"; }
+autostart_is() { [[ "$(autostart_value)" == "$1" ]]; }
+toggle_autostart off
+wait_for 20 autostart_is "\"$(winpath "$exe")\"" ||
+    fail "Enable Auto Start wrote '$(autostart_value)'"
+toggle_autostart on
+wait_for 20 autostart_is "" || fail "Disable Auto Start left '$(autostart_value)'"
 
 open_menu
 shot menu-before-exit

@@ -5,66 +5,18 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <string>
-#include <thread>
-
+#include "desktop_window.h"
 #include "gui/win32/windows_update_dialog.h"
 #include "log_capture.h"
-#include "platform/windows/wide_text.h"
 
 namespace quibex {
 namespace {
 
-using namespace std::chrono_literals;
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-std::string text_of(HWND window) {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return platform::narrow(text);
-}
-
-HWND focus_of(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
-        return nullptr;
-    return info.hwndFocus;
-}
-
-// Shows the window and runs `look` on another thread once it is up; `look` closes it.
-void with_window(WindowsUpdateDialog& dialog, const std::function<void(HWND)>& look) {
-    std::thread outside([&] {
-        if (wait_until([&] { return dialog.is_open() && IsWindowVisible(dialog.handle()); }))
-            look(dialog.handle());
-        else
-            ADD_FAILURE() << "the window did not open";
-        dialog.close_dialog();
-    });
-    dialog.show_dialog();
-    outside.join();
-}
-
-UpdateInfo info(bool critical, const std::string& notes) {
-    UpdateInfo record;
-    record.version = "1.2.0";
-    record.is_critical = critical;
-    record.release_notes = notes;
-    record.source = "https://127.0.0.1/software/Vorsel-Quibex-Setup-v1.2.0.exe";
-    return record;
-}
+using test::focus_of;
+using test::text_of;
+using test::update_info;
+using test::wait_until;
+using test::with_window;
 
 TEST(WindowsUpdateDialog, ClientAreaOfTheFourLayoutsAndFocusOnDownload) {
     struct Case {
@@ -74,7 +26,7 @@ TEST(WindowsUpdateDialog, ClientAreaOfTheFourLayoutsAndFocusOnDownload) {
     } cases[] = {{false, "", 450}, {true, "", 470}, {false, "Fixes", 540}, {true, "Fixes", 620}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
-        WindowsUpdateDialog dialog(nullptr, info(c.critical, c.notes), nullptr);
+        WindowsUpdateDialog dialog(nullptr, update_info(c.critical, c.notes), nullptr);
         with_window(dialog, [&](HWND window) {
             RECT client{};
             GetClientRect(window, &client);
@@ -102,7 +54,7 @@ TEST(WindowsUpdateDialog, SpaceActsOnTheFocusedButtonUntilItIsDisabled) {
     test::LogCapture log;
     // No client, but a source: the download fails at once with its status line, and both
     // buttons come back.
-    WindowsUpdateDialog dialog(nullptr, info(false, ""), nullptr);
+    WindowsUpdateDialog dialog(nullptr, update_info(false, ""), nullptr);
     with_window(dialog, [&](HWND window) {
         ASSERT_TRUE(wait_until([&] { return text_of(focus_of(window)) == "Download Update"; }));
         HWND download = focus_of(window);

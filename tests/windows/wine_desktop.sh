@@ -3,7 +3,8 @@
 # prefix's notification area on the display where it first started, so a prefix never serves
 # two displays. Every process started here is ended by PID (the prefix's wineserver through
 # "wineserver -k" with that prefix) when the sourcing script exits.
-#   start_wine_desktop [--tray-host]   sets DISPLAY, WINEPREFIX and, with a tray host, $panel
+#   start_wine_desktop [--tray-host]   sets DISPLAY, WINEPREFIX and, with a tray host, $panel;
+#                                      the screen is $desktop_screen (default 1024x768)
 
 desktop_work=$(mktemp -d "${TMPDIR:-/tmp}/quibex-winedesk.XXXXXX")
 desktop_pids=()
@@ -22,7 +23,7 @@ trap desktop_cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../gui/tray_host.sh"
 
 start_wine_desktop() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$desktop_work/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${desktop_screen:-1024x768}x24" -nolisten tcp 3>"$desktop_work/display" 2>/dev/null &
     desktop_pids+=($!)
     wait_for 10 test -s "$desktop_work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$desktop_work/display")"
@@ -40,6 +41,17 @@ start_wine_desktop() {
     wineserver -p
     # Creates the prefix and starts Wine's services (and its desktop) on this display.
     wine cmd /c exit >/dev/null 2>&1 || fail "the Wine prefix could not be made"
+}
+
+# set_wine_dpi <dpi>: the prefix's display resolution (96 is 100 %). Wine's services read it
+# when they start, so they are started again.
+set_wine_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+        fail "LogPixels could not be set"
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    wineserver -p
+    wine cmd /c exit >/dev/null 2>&1 || fail "the Wine prefix did not start again"
 }
 
 # A Linux path as Wine sees it, and back; a variable of the prefix's Windows environment.

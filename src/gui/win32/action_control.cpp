@@ -1,8 +1,11 @@
 #include "gui/win32/action_control.h"
 
+#include <objbase.h>
+
 #include <stdexcept>
 
 #include "gui/win32/window_class.h"
+#include "gui/win32/window_dpi.h"
 #include "logging/log.h"
 #include "platform/windows/wide_text.h"
 
@@ -11,9 +14,14 @@ namespace quibex {
 ActionControl::ActionControl(const Kind& kind, HWND parent, const RECT& rect, std::string label,
                              HFONT font, std::function<void()> command)
     : log_name_(kind.log_name),
+      role_(kind.role),
       label_(std::move(label)),
       font_(font),
       command_(std::move(command)) {
+    // Screen readers get the control's accessible object through COM on this thread.
+    static thread_local const HRESULT com =
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    (void)com;
     register_window_class_once(kind.window_class,
                                owner_window_procedure<ActionControl, &ActionControl::window_,
                                                       &ActionControl::handle_message>,
@@ -41,12 +49,24 @@ void ActionControl::set_label(std::string label) {
         return;
     label_ = std::move(label);
     SetWindowTextW(window_, platform::widen(label_).c_str());
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+void ActionControl::place(const RECT& rect, HFONT font) {
+    font_ = font;
+    MoveWindow(window_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+int ActionControl::px(int logical) const {
+    return scale_to_dpi(logical, window_dpi(window_));
 }
 
 void ActionControl::set_enabled(bool enabled) {
     enabled_ = enabled;
     EnableWindow(window_, enabled ? TRUE : FALSE);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
     InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -100,6 +120,13 @@ LRESULT ActionControl::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             break;
         case WM_GETDLGCODE:
             return DLGC_WANTALLKEYS;
+        case WM_GETOBJECT:
+            if (const LRESULT object = answer_get_object(window_, role_, wparam, lparam))
+                return object;
+            break;
+        case ACCESSIBLE_ACT:
+            act();
+            return 0;
         default:
             break;
     }

@@ -12,8 +12,10 @@
 #include "gui/win32/link_button.h"
 #include "gui/win32/rounded_button.h"
 #include "gui/win32/window_class.h"
+#include "gui/win32/window_dpi.h"
 #include "gui/win32/window_geometry.h"
 #include "gui/win32/window_icons.h"
+#include "image/windows/icon_handle.h"
 #include "logging/log.h"
 #include "platform/windows/wide_text.h"
 #include "ui/auth/auth_window_api.h"
@@ -75,25 +77,13 @@ class ClassicAuthWindowWin32 {
             owner_window_procedure<ClassicAuthWindowWin32, &ClassicAuthWindowWin32::window_,
                                    &ClassicAuthWindowWin32::handle_message>,
             "the sign-in window");
-        HDC screen = GetDC(nullptr);
-        dpi_ = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen != nullptr)
-            ReleaseDC(nullptr, screen);
-        title_font_ = make_look_font(dark_theme::TITLE_FONT);
-        brand_font_ = make_look_font(BRAND_FONT);
-        message_font_ = make_look_font(MESSAGE_FONT);
-        label_font_ = make_look_font(LABEL_FONT);
-        line_font_ = make_look_font(LINE_FONT);
-        field_font_ = make_look_font(FIELD_FONT);
-        button_font_ = make_look_font(dark_theme::BUTTON_FONT);
         box_brush_ = make_brush(dark_theme::BOX_BACKGROUND);
-
-        const int width = px(ClassicAuthModel::WIDTH);
-        const int height = px(ClassicAuthModel::HEIGHT);
+        // Created without a size: the size follows from the resolution of the monitor it is
+        // on, which it has only once it exists.
         window_ =
             CreateWindowExW(0, AUTH_WINDOW_CLASS, platform::widen(model_.window_title()).c_str(),
-                            FIXED_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, width, height,
-                            nullptr, nullptr, GetModuleHandleW(nullptr), this);
+                            FIXED_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), this);
         if (window_ == nullptr)
             throw std::runtime_error("CreateWindowExW failed for the sign-in window (error " +
                                      std::to_string(GetLastError()) + ")");
@@ -101,28 +91,57 @@ class ClassicAuthWindowWin32 {
             std::lock_guard lock(poster_->mutex);
             poster_->window = window_;
         }
-        set_window_icons(window_);
-        icon_ = reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, ICON_BIG, 0));
         // No border of its own: the window draws the rounded box around it.
         field_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
                                  0, window_, reinterpret_cast<HMENU>(FIELD_ID),
                                  GetModuleHandleW(nullptr), nullptr);
-        if (field_ != nullptr)
-            SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(field_font_.get()), TRUE);
+        apply_dpi(window_dpi(window_));
 
         // The client area takes the model's size, centred on the work area.
-        RECT frame{0, 0, width, height};
-        AdjustWindowRectEx(&frame, FIXED_WINDOW_STYLE, FALSE, 0);
+        const int width = px(ClassicAuthModel::WIDTH);
+        const int height = px(ClassicAuthModel::HEIGHT);
+        const RECT frame = frame_for_client(width, height, FIXED_WINDOW_STYLE, dpi_);
         RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
         const int x = area.left + (area.right - area.left - width) / 2;
         const int y = area.top + (area.bottom - area.top - height) / 2;
-        SetWindowPos(window_, nullptr, x + frame.left, y + frame.top, frame.right - frame.left,
-                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(window_, nullptr, x + frame.left, y + frame.top, 0, 0,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
         RECT client{};
         GetClientRect(window_, &client);
         log::info("Classic sign-in window client area: {}x{} (dpi {})", client.right, client.bottom,
                   dpi_);
+    }
+
+    // Fonts, icon and size at `dpi`: at the start and whenever the window reaches a monitor of
+    // another scale. The controls get the new fonts before the old ones go.
+    void apply_dpi(int dpi) {
+        dpi_ = dpi;
+        title_font_ = make_look_font(dark_theme::TITLE_FONT, dpi);
+        brand_font_ = make_look_font(BRAND_FONT, dpi);
+        message_font_ = make_look_font(MESSAGE_FONT, dpi);
+        FontHandle old_label = std::exchange(label_font_, make_look_font(LABEL_FONT, dpi));
+        line_font_ = make_look_font(LINE_FONT, dpi);
+        FontHandle old_field = std::exchange(field_font_, make_look_font(FIELD_FONT, dpi));
+        FontHandle old_button =
+            std::exchange(button_font_, make_look_font(dark_theme::BUTTON_FONT, dpi));
+        if (field_ != nullptr)
+            SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(field_font_.get()), TRUE);
+        for (auto& c : controls_) {
+            RECT rect{};
+            GetWindowRect(c.handle(), &rect);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+            if (c.button)
+                c.button->place(rect, button_font_.get());
+            else
+                c.link_button->place(rect, label_font_.get());
+        }
+        set_window_icons(window_, dpi);
+        icon_.reset(load_idle_icon(px(28)));
+        size_client_area(window_, px(ClassicAuthModel::WIDTH), px(ClassicAuthModel::HEIGHT), dpi);
+        if (!screen_.name.empty())
+            layout(screen_, false);
+        InvalidateRect(window_, nullptr, FALSE);
     }
 
     void run() {
@@ -157,7 +176,7 @@ class ClassicAuthWindowWin32 {
         bool enabled() const { return button ? button->enabled() : link_button->enabled(); }
     };
 
-    int px(int logical) const { return MulDiv(logical, dpi_, 96); }
+    int px(int logical) const { return scale_to_dpi(logical, dpi_); }
 
     std::string typed() const {
         if (field_ == nullptr)
@@ -411,8 +430,8 @@ class ClassicAuthWindowWin32 {
 
         BrushHandle background = make_brush(dark_theme::WINDOW_BACKGROUND);
         FillRect(dc, &client, background.get());
-        if (icon_ != nullptr)
-            DrawIconEx(dc, icon_rect_.left, icon_rect_.top, icon_,
+        if (icon_)
+            DrawIconEx(dc, icon_rect_.left, icon_rect_.top, icon_.get(),
                        icon_rect_.right - icon_rect_.left, icon_rect_.bottom - icon_rect_.top, 0,
                        nullptr, DI_NORMAL);
         for (const ClassicAuthText& t : texts_)
@@ -450,6 +469,12 @@ class ClassicAuthWindowWin32 {
                 return 0;
             case WM_ERASEBKGND:
                 return 1;
+            case WM_DPICHANGED:
+                // Dragged to a monitor of another scale: the same window at the new resolution,
+                // where Windows suggests it.
+                apply_dpi(HIWORD(wparam));
+                move_to_suggested_place(window_, lparam);
+                return 0;
             case WM_CTLCOLOREDIT:
             case WM_CTLCOLORSTATIC: {
                 // A disabled edit control asks for the static colours.
@@ -509,7 +534,7 @@ class ClassicAuthWindowWin32 {
     HWND window_ = nullptr;
     HWND field_ = nullptr;
     HWND saved_focus_ = nullptr;
-    HICON icon_ = nullptr;
+    IconHandle icon_;
     int dpi_ = 96;
     bool open_ = true;
     ClassicAuthScreen screen_;

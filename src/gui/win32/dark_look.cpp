@@ -7,11 +7,7 @@
 
 namespace quibex {
 
-FontHandle make_look_font(const dark_theme::FontStyle& style) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
+FontHandle make_look_font(const dark_theme::FontStyle& style, int dpi) {
     LOGFONTW font{};
     font.lfHeight = -MulDiv(style.points, dpi, 72);
     font.lfWeight = style.bold ? FW_BOLD : FW_NORMAL;

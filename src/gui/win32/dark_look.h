@@ -24,9 +24,9 @@ struct GdiObjectDeleter {
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
 using BrushHandle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectDeleter>;
 
-// The font at the display's resolution (points, as the look gives them). A face the system
+// The font at a window's resolution `dpi` (points, as the look gives them). A face the system
 // lacks is replaced by GDI's closest match, as any toolkit does.
-FontHandle make_look_font(const dark_theme::FontStyle& style);
+FontHandle make_look_font(const dark_theme::FontStyle& style, int dpi);
 
 BrushHandle make_brush(std::uint32_t rgb);
 

@@ -27,8 +27,8 @@ int text_width(HFONT font, const std::string& label) {
 
 LinkButton::LinkButton(HWND parent, const RECT& rect, std::string label, HFONT font,
                        std::function<void()> command)
-    : ActionControl({LINK_CLASS, "Link", "the link", 32649 /* IDC_HAND */}, parent, rect,
-                    std::move(label), font, std::move(command)) {}
+    : ActionControl({LINK_CLASS, "Link", "the link", 32649 /* IDC_HAND */, AccessibleRole::link},
+                    parent, rect, std::move(label), font, std::move(command)) {}
 
 void LinkButton::paint(HDC dc, const RECT& client) {
     BrushHandle background = make_brush(dark_theme::WINDOW_BACKGROUND);

@@ -7,6 +7,7 @@
 
 #include "common/constants.h"
 #include "gui/win32/window_class.h"
+#include "gui/win32/window_dpi.h"
 #include "gui/win32/window_geometry.h"
 #include "gui/win32/window_icons.h"
 #include "localization/localization_manager.h"
@@ -141,15 +142,44 @@ void WindowsUpdateDialog::create_window() {
                                &WindowsUpdateDialog::handle_message>,
         "the update window");
     thread_id_ = GetCurrentThreadId();
-    title_font_ = make_look_font(dark_theme::TITLE_FONT);
-    heading_font_ = make_look_font(dark_theme::HEADING_FONT);
-    version_font_ = make_look_font(dark_theme::VERSION_FONT);
-    warning_title_font_ = make_look_font(dark_theme::WARNING_TITLE_FONT);
-    warning_font_ = make_look_font(dark_theme::WARNING_TEXT_FONT);
-    notes_font_ = make_look_font(dark_theme::NOTES_FONT);
-    status_font_ = make_look_font(dark_theme::STATUS_FONT);
-    button_font_ = make_look_font(dark_theme::BUTTON_FONT);
     box_brush_ = make_brush(dark_theme::BOX_BACKGROUND);
+
+    // Created hidden; shown once sized for its monitor's resolution and centred.
+    window_ = CreateWindowExW(0, UPDATE_WINDOW_CLASS, platform::widen(texts_.window_title).c_str(),
+                              FIXED_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr)
+        throw std::runtime_error("CreateWindowExW failed for the update window (error " +
+                                 std::to_string(GetLastError()) + ")");
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->window = window_;
+    }
+    apply_dpi(window_dpi(window_));
+
+    const ScreenPoint corner =
+        centred_on_screen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                          layout_.width, layout_.height);
+    // The client area is centred as the toolkit centres a window: by its own size.
+    const RECT frame = frame_for_client(layout_.width, layout_.height, FIXED_WINDOW_STYLE, dpi_);
+    SetWindowPos(window_, nullptr, corner.x + frame.left, corner.y + frame.top, 0, 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+void WindowsUpdateDialog::apply_dpi(int dpi) {
+    dpi_ = dpi;
+    // Fonts are made at the window's resolution, not stretched: a new monitor's scale gets
+    // new fonts, and the controls are handed them before the old ones go.
+    title_font_ = make_look_font(dark_theme::TITLE_FONT, dpi);
+    heading_font_ = make_look_font(dark_theme::HEADING_FONT, dpi);
+    version_font_ = make_look_font(dark_theme::VERSION_FONT, dpi);
+    warning_title_font_ = make_look_font(dark_theme::WARNING_TITLE_FONT, dpi);
+    warning_font_ = make_look_font(dark_theme::WARNING_TEXT_FONT, dpi);
+    FontHandle old_notes_font =
+        std::exchange(notes_font_, make_look_font(dark_theme::NOTES_FONT, dpi));
+    status_font_ = make_look_font(dark_theme::STATUS_FONT, dpi);
+    FontHandle old_button_font =
+        std::exchange(button_font_, make_look_font(dark_theme::BUTTON_FONT, dpi));
 
     UpdateLineHeights lines;
     lines.title = line_height(title_font_.get());
@@ -160,74 +190,57 @@ void WindowsUpdateDialog::create_window() {
     lines.status = line_height(status_font_.get());
     layout_ = layout_update_window(
         info_.is_critical, !info_.release_notes.empty(),
-        {texts_.download_label, texts_.install_label, texts_.later_label}, lines);
+        {texts_.download_label, texts_.install_label, texts_.later_label}, lines, dpi);
 
-    // Created hidden; shown once sized and centred.
-    window_ = CreateWindowExW(0, UPDATE_WINDOW_CLASS, platform::widen(texts_.window_title).c_str(),
-                              FIXED_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, layout_.width,
-                              layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    if (window_ == nullptr)
-        throw std::runtime_error("CreateWindowExW failed for the update window (error " +
-                                 std::to_string(GetLastError()) + ")");
-    {
-        std::lock_guard lock(mailbox_->mutex);
-        mailbox_->window = window_;
+    if (download_ == nullptr && install_ == nullptr)
+        create_controls();
+    for (const UpdateButtonSlot& slot : layout_.buttons)
+        if (RoundedButton* b = button(slot.role))
+            b->place(to_rect(slot.rect), button_font_.get());
+    if (notes_ != nullptr) {
+        // The text area reaches to 10 px from the box's right side, where its scroll bar sits.
+        const LayoutRect& text = layout_.notes_text;
+        const int right = layout_.notes_box->right() - scale_to_dpi(10, dpi);
+        MoveWindow(notes_, text.x, text.y, right - text.x, text.height, TRUE);
+        SendMessageW(notes_, WM_SETFONT, reinterpret_cast<WPARAM>(notes_font_.get()), TRUE);
+        // The system draws the scroll bar in its own light colours: shown only when the notes
+        // need it, so that short notes sit in a plain dark box.
+        const auto count = SendMessageW(notes_, EM_GETLINECOUNT, 0, 0);
+        ShowScrollBar(notes_, SB_VERT, count * line_height(notes_font_.get()) > text.height);
     }
-    create_controls();
-    set_window_icons(window_);
+    set_window_icons(window_, dpi);
 
-    RECT frame{0, 0, layout_.width, layout_.height};
-    AdjustWindowRectEx(&frame, FIXED_WINDOW_STYLE, FALSE, 0);
-    const int outer_width = frame.right - frame.left;
-    const int outer_height = frame.bottom - frame.top;
-    const ScreenPoint corner =
-        centred_on_screen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                          layout_.width, layout_.height);
-    // The client area is centred as the toolkit centres a window: by its own size.
-    SetWindowPos(window_, nullptr, corner.x + frame.left, corner.y + frame.top, outer_width,
-                 outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    size_client_area(window_, layout_.width, layout_.height, dpi);
+    InvalidateRect(window_, nullptr, FALSE);
 }
 
 void WindowsUpdateDialog::create_controls() {
+    const RECT none{};
     for (const UpdateButtonSlot& slot : layout_.buttons) {
-        const RECT rect = to_rect(slot.rect);
         switch (slot.role) {
             case UpdateButton::download:
-                download_ = std::make_unique<RoundedButton>(window_, rect, texts_.download_label,
+                download_ = std::make_unique<RoundedButton>(window_, none, texts_.download_label,
                                                             dark_theme::ACCENT, button_font_.get(),
                                                             [this] { start_download(); });
                 break;
             case UpdateButton::install:
-                install_ = std::make_unique<RoundedButton>(window_, rect, texts_.install_label,
+                install_ = std::make_unique<RoundedButton>(window_, none, texts_.install_label,
                                                            dark_theme::INSTALL, button_font_.get(),
                                                            [this] { install_update(); });
                 install_->set_enabled(false);
                 break;
             case UpdateButton::later:
-                later_ = std::make_unique<RoundedButton>(window_, rect, texts_.later_label,
+                later_ = std::make_unique<RoundedButton>(window_, none, texts_.later_label,
                                                          dark_theme::LATER, button_font_.get(),
                                                          [this] { close_dialog(); });
                 break;
         }
     }
-    if (layout_.notes_box) {
-        // The text area reaches to 10 px from the box's right side, where its scroll bar sits.
-        const LayoutRect& text = layout_.notes_text;
-        const int right = layout_.notes_box->right() - 10;
+    if (layout_.notes_box)
         notes_ = CreateWindowExW(
             0, L"EDIT", edit_text(info_.release_notes).c_str(),
-            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-            text.x, text.y, right - text.x, text.height, window_, nullptr,
-            GetModuleHandleW(nullptr), nullptr);
-        if (notes_ != nullptr) {
-            SendMessageW(notes_, WM_SETFONT, reinterpret_cast<WPARAM>(notes_font_.get()), TRUE);
-            // The system draws the scroll bar in its own light colours: shown only when the
-            // notes need it, so that short notes sit in a plain dark box.
-            const auto lines = SendMessageW(notes_, EM_GETLINECOUNT, 0, 0);
-            if (lines * line_height(notes_font_.get()) <= text.height)
-                ShowScrollBar(notes_, SB_VERT, FALSE);
-        }
-    }
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
+            0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void WindowsUpdateDialog::show_dialog() {
@@ -350,14 +363,14 @@ void WindowsUpdateDialog::paint() {
                    line);
     draw_look_text(dc, texts_.version_heading, to_rect(layout_.version_heading),
                    heading_font_.get(), dark_theme::TEXT, line);
-    fill_rounded_rect(dc, to_rect(layout_.version_box), dark_theme::BOX_RADIUS,
+    fill_rounded_rect(dc, to_rect(layout_.version_box), layout_.box_radius,
                       dark_theme::BOX_BACKGROUND);
     draw_look_text(dc, texts_.current_line, to_rect(layout_.current_line), version_font_.get(),
                    dark_theme::TEXT, line);
     draw_look_text(dc, texts_.available_line, to_rect(layout_.available_line), version_font_.get(),
                    dark_theme::TEXT, line);
     if (layout_.warning_box) {
-        fill_rounded_rect(dc, to_rect(*layout_.warning_box), dark_theme::BOX_RADIUS,
+        fill_rounded_rect(dc, to_rect(*layout_.warning_box), layout_.box_radius,
                           dark_theme::WARNING_BOX_BACKGROUND);
         draw_look_text(dc, texts_.warning_title, to_rect(layout_.warning_title),
                        warning_title_font_.get(), dark_theme::WARNING_TITLE_TEXT, line);
@@ -367,14 +380,14 @@ void WindowsUpdateDialog::paint() {
     if (layout_.notes_box) {
         draw_look_text(dc, texts_.notes_heading, to_rect(*layout_.notes_heading),
                        heading_font_.get(), dark_theme::TEXT, line);
-        fill_rounded_rect(dc, to_rect(*layout_.notes_box), dark_theme::BOX_RADIUS,
+        fill_rounded_rect(dc, to_rect(*layout_.notes_box), layout_.box_radius,
                           dark_theme::BOX_BACKGROUND);
     }
-    fill_rounded_rect(dc, to_rect(layout_.status_box), dark_theme::BOX_RADIUS,
+    fill_rounded_rect(dc, to_rect(layout_.status_box), layout_.box_radius,
                       dark_theme::BOX_BACKGROUND);
     // A long failure message wraps inside the box instead of running out of it.
     RECT status = to_rect(layout_.status_line);
-    status.bottom = layout_.status_box.bottom() - 4;
+    status.bottom = layout_.status_box.bottom() - scale_to_dpi(4, dpi_);
     draw_look_text(dc, status_, status, status_font_.get(), dark_theme::TEXT,
                    DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
 
@@ -392,6 +405,12 @@ LRESULT WindowsUpdateDialog::handle_message(UINT message, WPARAM wparam, LPARAM 
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_DPICHANGED:
+            // Dragged to a monitor of another scale: the same window at the new resolution,
+            // where Windows suggests it.
+            apply_dpi(HIWORD(wparam));
+            move_to_suggested_place(window_, lparam);
+            return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT: {
             HDC dc = reinterpret_cast<HDC>(wparam);

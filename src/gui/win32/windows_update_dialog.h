@@ -73,6 +73,9 @@ class WindowsUpdateDialog final : public UpdateWindowView {
     struct Mailbox;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     void create_window();
+    // Fonts, layout, controls and the window's size at `dpi`: at the start and whenever the
+    // window reaches a monitor of another scale.
+    void apply_dpi(int dpi);
     void create_controls();
     void paint();
     RoundedButton* button(UpdateButton role) const;
@@ -89,6 +92,7 @@ class WindowsUpdateDialog final : public UpdateWindowView {
 
     HWND window_ = nullptr;
     HWND notes_ = nullptr;
+    int dpi_ = 96;
     DWORD thread_id_ = 0;
     std::atomic<bool> open_{false};
     std::string status_;

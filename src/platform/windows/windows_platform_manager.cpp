@@ -10,6 +10,7 @@
 #include "logging/log.h"
 #include "platform/home_folder.h"
 #include "platform/process_info.h"
+#include "platform/windows/autostart.h"
 
 namespace quibex {
 
@@ -102,6 +103,15 @@ bool WindowsPlatformManager::is_file_locked(const fs::path& path) const {
 
 fs::path WindowsPlatformManager::get_executable_path() const {
     return platform::executable_path();
+}
+
+bool WindowsPlatformManager::setup_autostart(bool enable) {
+    // The same value the setup program writes: the running program's path in quotes.
+    return enable ? autostart::install_autostart() : autostart::remove_autostart();
+}
+
+bool WindowsPlatformManager::is_autostart_enabled() const {
+    return autostart::is_enabled();
 }
 
 }  // namespace quibex

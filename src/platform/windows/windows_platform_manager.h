@@ -5,7 +5,8 @@
 namespace quibex {
 
 // Folders under %LOCALAPPDATA%, the upload root C:/Vorsel (or Documents\Vorsel in the home
-// folder), and the share-mode lock test. Autostart lives in the Run-key functions instead.
+// folder), the share-mode lock test, and autostart through the Run-key functions
+// (autostart.h), so that the tray's Settings menu offers it as the setup program does.
 class WindowsPlatformManager final : public PlatformManager {
   public:
     std::string get_platform_name() const override { return "Windows"; }
@@ -17,10 +18,10 @@ class WindowsPlatformManager final : public PlatformManager {
     std::filesystem::path get_user_config_dir(bool packaged,
                                               const std::string& app_name) const override;
     bool is_file_locked(const std::filesystem::path& path) const override;
-    bool setup_autostart(bool) override { return false; }
-    bool is_autostart_enabled() const override { return false; }
+    bool setup_autostart(bool enable) override;
+    bool is_autostart_enabled() const override;
     std::filesystem::path get_executable_path() const override;
-    bool is_autostart_supported() const override { return false; }
+    bool is_autostart_supported() const override { return true; }
 };
 
 }  // namespace quibex

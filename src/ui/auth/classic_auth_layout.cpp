@@ -1,16 +1,14 @@
 #include "ui/auth/classic_auth_layout.h"
 
 #include "ui/dark_theme.h"
+#include "ui/dpi_scale.h"
 #include "ui/rounded_button_size.h"
 
 namespace quibex {
 
 ClassicAuthLayout layout_classic_auth(const ClassicAuthScreen& s, const std::string& brand,
                                       const ClassicAuthMeasure& measure, int dpi) {
-    // Rounded half up, as MulDiv does.
-    const auto px = [dpi](double logical) {
-        return static_cast<int>(logical * dpi / 96.0 + (logical >= 0 ? 0.5 : -0.5));
-    };
+    const auto px = [dpi](double logical) { return scale_to_dpi(logical, dpi); };
     ClassicAuthLayout out;
     const int left = px(32);
     const int right = px(ClassicAuthModel::WIDTH - 32);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/dark_theme.h"
+#include "ui/dpi_scale.h"
 #include "ui/rounded_button_size.h"
 
 namespace quibex {
@@ -31,72 +33,81 @@ int update_window_height(bool critical, bool has_notes) {
 
 UpdateWindowLayout layout_update_window(bool critical, bool has_notes,
                                         const UpdateButtonLabels& labels,
-                                        const UpdateLineHeights& lines) {
+                                        const UpdateLineHeights& lines, int dpi) {
+    const auto px = [dpi](double logical) { return scale_to_dpi(logical, dpi); };
     UpdateWindowLayout l;
-    l.height = update_window_height(critical, has_notes);
-    const int inner = l.width - 2 * MARGIN;
-    int y = MARGIN;
+    l.dpi = dpi;
+    l.width = px(UPDATE_WINDOW_WIDTH);
+    l.height = px(update_window_height(critical, has_notes));
+    l.box_radius = px(dark_theme::BOX_RADIUS);
+    const int margin = px(MARGIN);
+    const int inner = l.width - 2 * margin;
+    const int box_gap = px(BOX_GAP_BELOW);
+    const int box_inset_x = px(BOX_INSET_X);
+    int y = margin;
 
-    l.title = {MARGIN, y, inner, lines.title};
-    y = l.title.bottom() + 4;
+    l.title = {margin, y, inner, lines.title};
+    y = l.title.bottom() + px(4);
 
-    y += 15;
-    l.version_heading = {MARGIN, y, inner, lines.heading};
-    y = l.version_heading.bottom() + 8;
-    l.version_box = {MARGIN, y, inner, VERSION_BOX_HEIGHT};
-    l.current_line = {MARGIN + BOX_INSET_X, y + BOX_INSET_Y, inner - 2 * BOX_INSET_X,
+    y += px(15);
+    l.version_heading = {margin, y, inner, lines.heading};
+    y = l.version_heading.bottom() + px(8);
+    l.version_box = {margin, y, inner, px(VERSION_BOX_HEIGHT)};
+    l.current_line = {margin + box_inset_x, y + px(BOX_INSET_Y), inner - 2 * box_inset_x,
                       lines.version};
     l.available_line = l.current_line;
-    l.available_line.y = l.current_line.bottom() + 2;
-    y = l.version_box.bottom() + BOX_GAP_BELOW;
+    l.available_line.y = l.current_line.bottom() + px(2);
+    y = l.version_box.bottom() + box_gap;
 
     if (critical) {
-        y += 10;
-        l.warning_box = LayoutRect{MARGIN, y, inner, WARNING_BOX_HEIGHT};
-        l.warning_title = {MARGIN + BOX_INSET_X, y + WARNING_CONTENT_TOP, inner - 2 * BOX_INSET_X,
-                           lines.warning_title};
+        y += px(10);
+        l.warning_box = LayoutRect{margin, y, inner, px(WARNING_BOX_HEIGHT)};
+        l.warning_title = {margin + box_inset_x, y + px(WARNING_CONTENT_TOP),
+                           inner - 2 * box_inset_x, lines.warning_title};
         l.warning_text = l.warning_title;
-        l.warning_text.y = l.warning_title.bottom() + 2;
+        l.warning_text.y = l.warning_title.bottom() + px(2);
         l.warning_text.height = lines.warning_text;
-        y = l.warning_box->bottom() + BOX_GAP_BELOW;
+        y = l.warning_box->bottom() + box_gap;
     }
 
+    const int button_height = px(ROUNDED_BUTTON_HEIGHT);
     // What follows the notes, so that the notes box can take whatever height is left.
     const int below_notes =
-        15 + STATUS_BOX_HEIGHT + BOX_GAP_BELOW + 15 + ROUNDED_BUTTON_HEIGHT + MARGIN;
+        px(15) + px(STATUS_BOX_HEIGHT) + box_gap + px(15) + button_height + margin;
     if (has_notes) {
-        y += 15;
-        l.notes_heading = LayoutRect{MARGIN, y, inner, lines.heading};
-        y = l.notes_heading->bottom() + 8;
-        const int spare = l.height - (y + NOTES_BOX_HEIGHT + BOX_GAP_BELOW + below_notes);
-        l.notes_box = LayoutRect{MARGIN, y, inner, NOTES_BOX_HEIGHT + std::max(0, spare)};
-        l.notes_text = {MARGIN + NOTES_INSET_X, y + NOTES_INSET_Y, inner - 2 * NOTES_INSET_X,
-                        l.notes_box->height - 2 * NOTES_INSET_Y};
-        y = l.notes_box->bottom() + BOX_GAP_BELOW;
+        y += px(15);
+        l.notes_heading = LayoutRect{margin, y, inner, lines.heading};
+        y = l.notes_heading->bottom() + px(8);
+        const int spare = l.height - (y + px(NOTES_BOX_HEIGHT) + box_gap + below_notes);
+        l.notes_box = LayoutRect{margin, y, inner, px(NOTES_BOX_HEIGHT) + std::max(0, spare)};
+        l.notes_text = {margin + px(NOTES_INSET_X), y + px(NOTES_INSET_Y),
+                        inner - 2 * px(NOTES_INSET_X), l.notes_box->height - 2 * px(NOTES_INSET_Y)};
+        y = l.notes_box->bottom() + box_gap;
     }
 
-    y += 15;
-    l.status_box = {MARGIN, y, inner, STATUS_BOX_HEIGHT};
-    l.status_line = {MARGIN + BOX_INSET_X, y + 8, inner - 2 * BOX_INSET_X, lines.status};
-    y = l.status_box.bottom() + BOX_GAP_BELOW;
+    y += px(15);
+    l.status_box = {margin, y, inner, px(STATUS_BOX_HEIGHT)};
+    l.status_line = {margin + box_inset_x, y + px(8), inner - 2 * box_inset_x, lines.status};
+    y = l.status_box.bottom() + box_gap;
 
-    y += 15;
+    y += px(15);
     // The button row keeps its 25 px to the bottom edge; without notes to take it, the spare
     // height of the minimum window size lies above the row.
-    y = std::max(y, l.height - MARGIN - ROUNDED_BUTTON_HEIGHT);
+    y = std::max(y, l.height - margin - button_height);
     std::vector<std::pair<UpdateButton, double>> row{
         {UpdateButton::download, rounded_button_width(labels.download)},
         {UpdateButton::install, rounded_button_width(labels.install)}};
     if (!critical)
         row.emplace_back(UpdateButton::later, rounded_button_width(labels.later));
-    int total = BUTTON_GAP * static_cast<int>(row.size() - 1);
+    const int gap = px(BUTTON_GAP);
+    int total = gap * static_cast<int>(row.size() - 1);
     for (const auto& [role, width] : row)
-        total += static_cast<int>(std::lround(width));
+        total += px(static_cast<double>(std::lround(width)));
     int x = (l.width - total) / 2;
     for (const auto& [role, width] : row) {
-        const int w = static_cast<int>(std::lround(width));
-        l.buttons.push_back({role, width, {x, y, w, ROUNDED_BUTTON_HEIGHT}});
-        x += w + BUTTON_GAP;
+        const int w = px(static_cast<double>(std::lround(width)));
+        l.buttons.push_back({role, width, {x, y, w, button_height}});
+        x += w + gap;
     }
     return l;
 }

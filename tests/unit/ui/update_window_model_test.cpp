@@ -110,6 +110,42 @@ TEST(UpdateWindowLayout, SectionsFitWithMarginsAndNotesTakeTheSpareHeight) {
         }
 }
 
+TEST(UpdateWindowLayout, ScalesWithTheDisplayResolution) {
+    struct Case {
+        int dpi;
+        bool critical, notes;
+        int width, height, margin, button_height;
+    } cases[] = {
+        {96, false, true, 540, 540, 25, 32},   {120, false, false, 675, 563, 31, 40},
+        {144, false, true, 810, 810, 38, 48},  {144, true, true, 810, 930, 38, 48},
+        {192, true, false, 1080, 940, 50, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " " + std::to_string(c.critical) +
+                     std::to_string(c.notes));
+        // Fonts grow with the resolution; the toolkit measures them at it.
+        UpdateLineHeights lines;
+        lines.title = lines.title * c.dpi / 96;
+        lines.heading = lines.heading * c.dpi / 96;
+        lines.status = lines.status * c.dpi / 96;
+        const auto l = layout_update_window(c.critical, c.notes, kEnglish, lines, c.dpi);
+        EXPECT_EQ(l.width, c.width);
+        EXPECT_EQ(l.height, c.height);
+        EXPECT_EQ(l.title.y, c.margin);
+        EXPECT_EQ(l.version_box.right(), c.width - c.margin);
+        for (const auto& button : l.buttons) {
+            EXPECT_EQ(button.rect.height, c.button_height);
+            EXPECT_EQ(button.rect.bottom() + c.margin, c.height);
+            EXPECT_GE(button.rect.x, c.margin);
+            EXPECT_LE(button.rect.right(), c.width - c.margin);
+        }
+        // Nothing overlaps on the way down, whatever the rounding did.
+        EXPECT_GE(l.status_box.y, (l.notes_box ? l.notes_box->bottom() : l.version_box.bottom()));
+        EXPECT_GE(l.buttons.front().rect.y, l.status_box.bottom());
+        EXPECT_EQ(l.box_radius, 12 * c.dpi / 96);
+    }
+}
+
 TEST(UpdateWindowLayout, CentredOnTheScreen) {
     EXPECT_EQ(centred_on_screen(1024, 768, 540, 450).x, 242);
     EXPECT_EQ(centred_on_screen(1024, 768, 540, 450).y, 159);
