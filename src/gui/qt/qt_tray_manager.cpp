@@ -24,20 +24,25 @@ QString qt_text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void fill_menu(QMenu* menu, const std::vector<MenuItem>& items) {
+// Adds the items to `menu`. Actions and radio groups belong to `owner`, submenus go to
+// `submenus`: the caller drops them all at the next refill.
+void fill_menu(QMenu* menu, const std::vector<MenuItem>& items, QObject* owner,
+               std::vector<QMenu*>& submenus) {
     QActionGroup* radio_group = nullptr;
     for (const MenuItem& item : items) {
         if (!item.submenu.empty()) {
-            QMenu* sub = menu->addMenu(qt_text(item.label));
-            fill_menu(sub, item.submenu);
+            auto* sub = new QMenu(qt_text(item.label));
+            submenus.push_back(sub);
+            fill_menu(sub, item.submenu, owner, submenus);
+            menu->addMenu(sub);
             radio_group = nullptr;
             continue;
         }
-        QAction* action = menu->addAction(qt_text(item.label));
+        auto* action = new QAction(qt_text(item.label), owner);
         if (item.radio) {
             // Consecutive radio items form one exclusive group, drawn with round marks.
             if (radio_group == nullptr) {
-                radio_group = new QActionGroup(menu);
+                radio_group = new QActionGroup(owner);
                 radio_group->setExclusive(true);
             }
             action->setCheckable(true);
@@ -53,10 +58,11 @@ void fill_menu(QMenu* menu, const std::vector<MenuItem>& items) {
             radio_group = nullptr;
         }
         std::function<void()> run = item.action;
-        QObject::connect(action, &QAction::triggered, menu, [run] {
+        QObject::connect(action, &QAction::triggered, owner, [run] {
             if (run)
                 run();
         });
+        menu->addAction(action);
     }
 }
 
@@ -72,6 +78,8 @@ QtTrayManager::QtTrayManager() {
 QtTrayManager::~QtTrayManager() {
     delete icon_;
     delete menu_;
+    for (QMenu* sub : submenus_)
+        delete sub;
     delete host_;
 }
 
@@ -100,31 +108,23 @@ MenuItem QtTrayManager::create_submenu(const std::string& label, std::vector<Men
 void QtTrayManager::install_menu(std::vector<MenuItem> items) {
     // A refresh from a background thread must not snatch the menu from under the user's
     // pointer: while it is open the new items wait until it closes.
-    if (menu_ != nullptr && menu_->isVisible()) {
+    if (menu_->isVisible()) {
         pending_items_ = std::move(items);
         return;
     }
-    auto* menu = new QMenu();
-    QObject::connect(menu, &QMenu::aboutToHide, host_, [this] {
-        if (!pending_items_)
-            return;
-        on_gui_thread(
-            [this] {
-                if (!pending_items_)
-                    return;
-                std::vector<MenuItem> waiting = std::move(*pending_items_);
-                pending_items_.reset();
-                install_menu(std::move(waiting));
-            },
-            true);
-    });
-    fill_menu(menu, items);
-    if (icon_ != nullptr)
-        icon_->setContextMenu(menu);
-    // The old menu may be the one whose action is running right now.
-    if (menu_ != nullptr)
-        menu_->deleteLater();
-    menu_ = menu;
+    // The menu object stays and only its entries change: a StatusNotifierItem host reads the
+    // menu over D-Bus and caches it, and only changes to the exported menu itself (its layout
+    // revision and LayoutUpdated) tell the host to read it again. A new QMenu would be exported
+    // at the same path with a fresh revision, and the host would keep the old layout.
+    menu_->clear();
+    // The old entries may include the one whose action is running right now.
+    if (entries_ != nullptr)
+        entries_->deleteLater();
+    for (QMenu* sub : submenus_)
+        sub->deleteLater();
+    submenus_.clear();
+    entries_ = new QObject(host_);
+    fill_menu(menu_, items, entries_, submenus_);
     menu_items_ = std::move(items);
 }
 
@@ -133,12 +133,27 @@ void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::st
     on_gui_thread([this, icon_path, tooltip, items = std::move(items)]() mutable {
         icon_path_ = icon_path;
         icon_ = new QSystemTrayIcon(load_tray_icon(icon_path));
+        menu_ = new QMenu();
+        QObject::connect(menu_, &QMenu::aboutToHide, host_, [this] {
+            if (!pending_items_)
+                return;
+            on_gui_thread(
+                [this] {
+                    if (!pending_items_)
+                        return;
+                    std::vector<MenuItem> waiting = std::move(*pending_items_);
+                    pending_items_.reset();
+                    install_menu(std::move(waiting));
+                },
+                true);
+        });
         try {
             install_menu(std::move(items));
         } catch (const std::exception& e) {
             log::error("Failed creating tray menu: {}", e.what());
             install_menu({});
         }
+        icon_->setContextMenu(menu_);
         icon_->setToolTip(qt_text(tooltip));
         // A left click opens the menu too: many panels never send a context-menu request.
         QObject::connect(icon_, &QSystemTrayIcon::activated, host_,

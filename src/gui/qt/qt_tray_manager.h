@@ -42,7 +42,11 @@ class QtTrayManager final : public TrayManager {
 
     QObject* host_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
+    // One menu for the life of the icon; its entries are replaced in place.
     QMenu* menu_ = nullptr;
+    // The current entries' actions and radio groups, and their submenus.
+    QObject* entries_ = nullptr;
+    std::vector<QMenu*> submenus_;
     std::vector<MenuItem> menu_items_;
     std::optional<std::vector<MenuItem>> pending_items_;
     std::string icon_path_;
