@@ -17,7 +17,7 @@ class WindowsPlatformManager final : public PlatformManager {
     std::filesystem::path get_user_config_dir(bool packaged,
                                               const std::string& app_name) const override;
     bool is_file_locked(const std::filesystem::path& path) const override;
-    bool setup_autostart(bool) override { return false; }
+    bool setup_autostart(bool, const std::vector<std::string>&) override { return false; }
     bool is_autostart_enabled() const override { return false; }
     std::filesystem::path get_executable_path() const override;
     bool is_autostart_supported() const override { return false; }
