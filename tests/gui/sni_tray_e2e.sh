@@ -6,9 +6,9 @@
 #   x        Xvfb, a private bus, status-notifier-watcher and gtk-sni-tray-standalone. The tray
 #            starts signed out and opens the sign-in window; it is closed, "Sign In" opens
 #            another, the user signs in from a terminal meanwhile and closes it, and the host
-#            reads the signed-in menu. "Disable Auto Upload" turns into "Enable Auto Upload", a
-#            refused upload adds "Retry Failed Uploads" and changes the icon, "Exit" ends the
-#            tray with status 0.
+#            reads the signed-in menu. "Disable Auto Upload" turns into "Enable Auto Upload" (a
+#            property change), a refused upload adds "Retry Failed Uploads" and changes the icon
+#            and the hover text, "Exit" ends the tray with status 0.
 #   wayland  weston's headless backend and no X display: the item registers from Qt's Wayland
 #            platform, its menu is in the configured language, "Exit" over D-Bus ends it with 0.
 #   sni_tray_e2e.sh <vorsel-quibex> <quibex-devserver> x|wayland [<language>]
@@ -35,7 +35,7 @@ source "$(dirname "$0")/sni_host.sh"
 text() { sed -n "s/^ *\"$1\": \"\(.*\)\",\{0,1\}$/\1/p" "$locales/$lang.json" | head -n1; }
 # How many of these signals (LayoutUpdated, NewIcon, ...) went over the bus so far.
 signals() { grep -c "member=$1\$" "$work/bus.log" || true; }
-# How often the host itself read the menu's layout so far.
+# How often the host itself asked for the menu's layout so far.
 host_reads() {
     local sender count=0
     for sender in $(grep "member=GetLayout\$" "$work/bus.log" | grep -o "sender=[^ ]*" | sort -u); do
@@ -130,14 +130,17 @@ host_read_again() { [[ $(host_reads) -gt $reads ]]; }
 wait_for 10 host_read_again || fail "the host did not read the signed-in menu"
 host_menu_shot "sni-menu-signed-in-$lang"
 
-# A toggle: the host is signalled and reads the menu again, and the new label is there.
+# A toggle keeps the menu's shape: the host is sent the new label with the item's properties
+# (the item ids stay), and reads the same when it asks for the whole menu.
+changes=$(signals ItemsPropertiesUpdated)
 layouts=$(signals LayoutUpdated)
-reads=$(host_reads)
 menu_click "$(text disable_schedule)"
 expect_menu "$(text enable_schedule)"
 ! menu_has "$(text disable_schedule)" || fail "the old label of the toggle stayed"
-[[ $(signals LayoutUpdated) -gt $layouts ]] || fail "the toggle sent no LayoutUpdated"
-wait_for 10 host_read_again || fail "the host did not read the menu again"
+[[ $(signals ItemsPropertiesUpdated) -gt $changes ]] || fail "the toggle's new label was not signalled"
+grep -qF "string \"$(text enable_schedule)\"" "$work/bus.log" ||
+    fail "the signal did not carry the new label"
+[[ $(signals LayoutUpdated) -eq $layouts ]] || fail "a relabelled menu was sent as a new layout"
 
 # A refused upload: after its retries the file waits among the failed ones, "Retry Failed
 # Uploads" appears, and the icon and the hover text change.

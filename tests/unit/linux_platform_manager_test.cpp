@@ -115,7 +115,8 @@ TEST_F(LinuxPlatformManagerTest, AutostartEntryInstallDetectRemove) {
              "Exec=\"" + exe + "\" \"--config\" \"/home/u/conf/config.ini\"",
              "Comment=Carries documents from your drop folders to the upload service",
              "X-GNOME-Autostart-enabled=true"}) {
-        EXPECT_NE(entry.find("\n" + line + "\n"), std::string::npos) << line << "\n" << entry;
+        EXPECT_NE(("\n" + entry).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                              << entry;
     }
     // The icon is a file that exists, wherever the program runs from.
     const auto icon_at = entry.find("\nIcon=/");

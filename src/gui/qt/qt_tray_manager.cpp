@@ -14,6 +14,7 @@
 #include "notifications/notification_service.h"
 #include "platform/runtime_layout.h"
 #include "ui/menu_callbacks.h"
+#include "ui/menu_layout.h"
 #include "ui/tray_status.h"
 
 namespace quibex {
@@ -24,22 +25,23 @@ QString qt_text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Adds the items to `menu`. Actions and radio groups belong to `owner`, submenus go to
-// `submenus`: the caller drops them all at the next refill.
-void fill_menu(QMenu* menu, const std::vector<MenuItem>& items, QObject* owner,
-               std::vector<QMenu*>& submenus) {
+// Adds the entries to `menu`. Actions and radio groups belong to `owner`, submenus go to
+// `submenus`: the caller drops them all at the next refill. A chosen action runs what `run`
+// finds for its command id at that moment.
+void fill_menu(QMenu* menu, const std::vector<MenuEntry>& entries, QObject* owner,
+               std::vector<QMenu*>& submenus, const std::function<void(unsigned)>& run) {
     QActionGroup* radio_group = nullptr;
-    for (const MenuItem& item : items) {
-        if (!item.submenu.empty()) {
-            auto* sub = new QMenu(qt_text(item.label));
+    for (const MenuEntry& entry : entries) {
+        if (entry.is_submenu) {
+            auto* sub = new QMenu(qt_text(entry.label));
             submenus.push_back(sub);
-            fill_menu(sub, item.submenu, owner, submenus);
+            fill_menu(sub, entry.entries, owner, submenus, run);
             menu->addMenu(sub);
             radio_group = nullptr;
             continue;
         }
-        auto* action = new QAction(qt_text(item.label), owner);
-        if (item.radio) {
+        auto* action = new QAction(qt_text(entry.label), owner);
+        if (entry.radio) {
             // Consecutive radio items form one exclusive group, drawn with round marks.
             if (radio_group == nullptr) {
                 radio_group = new QActionGroup(owner);
@@ -47,22 +49,28 @@ void fill_menu(QMenu* menu, const std::vector<MenuItem>& items, QObject* owner,
             }
             action->setCheckable(true);
             action->setActionGroup(radio_group);
-            bool checked = false;
-            try {
-                checked = item.checked && item.checked();
-            } catch (const std::exception& e) {
-                log::error("Radio menu state error for '{}': {}", item.label, e.what());
-            }
-            action->setChecked(checked);
+            action->setChecked(entry.checked);
         } else {
             radio_group = nullptr;
         }
-        std::function<void()> run = item.action;
-        QObject::connect(action, &QAction::triggered, owner, [run] {
-            if (run)
-                run();
-        });
+        const unsigned id = entry.id;
+        QObject::connect(action, &QAction::triggered, owner, [run, id] { run(id); });
         menu->addAction(action);
+    }
+}
+
+// Gives the menu's actions the labels and marks of a menu of the same shape. QAction sends a
+// change only for what differs, so an unchanged refresh reaches no host at all.
+void relabel_menu(QMenu* menu, const std::vector<MenuEntry>& entries) {
+    const QList<QAction*> actions = menu->actions();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QAction* action = actions.at(static_cast<qsizetype>(i));
+        const MenuEntry& entry = entries[i];
+        action->setText(qt_text(entry.label));
+        if (entry.is_submenu)
+            relabel_menu(action->menu(), entry.entries);
+        else if (entry.radio)
+            action->setChecked(entry.checked);
     }
 }
 
@@ -112,10 +120,18 @@ void QtTrayManager::install_menu(std::vector<MenuItem> items) {
         pending_items_ = std::move(items);
         return;
     }
-    // The menu object stays and only its entries change: a StatusNotifierItem host reads the
-    // menu over D-Bus and caches it, and only changes to the exported menu itself (its layout
-    // revision and LayoutUpdated) tell the host to read it again. A new QMenu would be exported
-    // at the same path with a fresh revision, and the host would keep the old layout.
+    // One menu object for the life of the icon, changed in place: a StatusNotifierItem host
+    // reads the menu over D-Bus and caches it until the exported menu itself signals a change.
+    // A new QMenu would be exported at the same path as a fresh menu, and the host would keep
+    // showing the old one. A menu of the same shape only changes labels and marks (the host
+    // gets ItemsPropertiesUpdated and keeps the item ids); another shape is refilled (it gets
+    // LayoutUpdated).
+    MenuLayout layout = layout_menu(items);
+    if (entries_ != nullptr && same_shape(layout_.entries, layout.entries)) {
+        relabel_menu(menu_, layout.entries);
+        layout_ = std::move(layout);
+        return;
+    }
     menu_->clear();
     // The old entries may include the one whose action is running right now.
     if (entries_ != nullptr)
@@ -124,8 +140,12 @@ void QtTrayManager::install_menu(std::vector<MenuItem> items) {
         sub->deleteLater();
     submenus_.clear();
     entries_ = new QObject(host_);
-    fill_menu(menu_, items, entries_, submenus_);
-    menu_items_ = std::move(items);
+    layout_ = std::move(layout);
+    fill_menu(menu_, layout_.entries, entries_, submenus_, [this](unsigned id) {
+        // A copy: the action may replace the layout while it runs.
+        if (const std::function<void()> action = layout_.action_for(id))
+            action();
+    });
 }
 
 void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::string& tooltip,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/tray_manager.h"
+#include "ui/menu_layout.h"
 
 class QMenu;
 class QObject;
@@ -47,7 +48,8 @@ class QtTrayManager final : public TrayManager {
     // The current entries' actions and radio groups, and their submenus.
     QObject* entries_ = nullptr;
     std::vector<QMenu*> submenus_;
-    std::vector<MenuItem> menu_items_;
+    // What the menu shows: its entries and the action of every command id.
+    MenuLayout layout_;
     std::optional<std::vector<MenuItem>> pending_items_;
     std::string icon_path_;
 };
