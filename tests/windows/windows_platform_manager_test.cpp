@@ -32,7 +32,7 @@ TEST_F(WindowsPlatformManagerTest, FoldersLieUnderLocalAppData) {
     EXPECT_TRUE(fs::is_directory(local() / "Programs" / "Vorsel Quibex"));
     EXPECT_TRUE(fs::is_directory(local() / "Vorsel Quibex"));
     EXPECT_FALSE(manager.is_autostart_supported());
-    EXPECT_FALSE(manager.setup_autostart(true));
+    EXPECT_FALSE(manager.setup_autostart(true, {}));
     EXPECT_FALSE(manager.is_autostart_enabled());
     EXPECT_EQ(manager.get_executable_path().filename(), "windows_platform_tests.exe");
 }
