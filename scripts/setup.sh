@@ -12,7 +12,7 @@ packages=(
     xvfb xauth trayer dunst xdotool imagemagick x11-utils dbus-x11
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils libglib2.0-bin
     weston qt6-wayland
-    lintian dpkg-dev file openssl desktop-file-utils systemd
+    lintian dpkg-dev file openssl desktop-file-utils systemd procps
 )
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis osslsigncode)
