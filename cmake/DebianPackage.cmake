@@ -1,9 +1,12 @@
 # The Debian package (cpack -G DEB, or scripts/package.sh): the program in /usr/bin, its
 # read-only files in /usr/share/vorsel-quibex (where an installed program looks for them, see
-# runtime_layout), the desktop entry and the icon in the hicolor theme.
+# runtime_layout), the desktop entry, the icon in the hicolor theme and the headless user service.
 set(quibex_doc share/doc/vorsel-quibex)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/vorsel-quibex.desktop
         DESTINATION share/applications)
+# The headless client as a systemd user service (systemctl --user enable --now ...).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/vorsel-quibex-headless.service
+        DESTINATION lib/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/src/icon_idle.svg
         DESTINATION share/icons/hicolor/scalable/apps RENAME vorsel-quibex.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/icon_idle.png

@@ -10,7 +10,9 @@ packages=(
     dbus gnome-keyring curl clang libclang-rt-14-dev clang-format lld
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libglib2.0-dev libstb-dev librsvg2-bin
     xvfb xauth trayer dunst xdotool imagemagick x11-utils dbus-x11
-    lintian dpkg-dev file openssl
+    haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils libglib2.0-bin
+    weston qt6-wayland
+    lintian dpkg-dev file openssl desktop-file-utils systemd procps
 )
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis osslsigncode)

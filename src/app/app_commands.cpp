@@ -205,11 +205,15 @@ void VorselQuibexApp::toggle_autostart() {
             return;
         }
         if (platform_manager_->is_autostart_enabled()) {
-            const bool ok = platform_manager_->setup_autostart(false);
+            const bool ok = platform_manager_->setup_autostart(false, {});
             show_notification("autostart", ok ? "autostart_disabled" : "autostart_disable_failed",
                               true);
         } else {
-            const bool ok = platform_manager_->setup_autostart(true);
+            // Started at sign-in, the program must read the same configuration as now.
+            std::vector<std::string> arguments;
+            if (options_.config_file)
+                arguments = {"--config", path_utf8(fs::absolute(*options_.config_file))};
+            const bool ok = platform_manager_->setup_autostart(true, arguments);
             show_notification("autostart", ok ? "autostart_enabled" : "autostart_enable_failed",
                               true);
         }

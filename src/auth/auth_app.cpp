@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "common/console_debug.h"
 #include "common/strings.h"
 #include "config/config_store.h"
 #include "http/safe_url.h"
@@ -123,8 +124,10 @@ std::pair<bool, bool> AuthApp::validate_token() {
         const std::string fresh = timestamp_text(body["profileTimeStamp"]);
         const std::string old = config_->get(key::profile_time_stamp, "");
         if (!fresh.empty() && fresh != old) {
-            std::cout << "DEBUG: profileTimeStamp changed! Old: '" << old << "', New: '" << fresh
-                      << "'" << std::endl;
+            // A developer's line: a terminal user cannot act on it, and the log has it below.
+            if (console_debug_enabled())
+                std::cout << "DEBUG: profileTimeStamp changed! Old: '" << old << "', New: '"
+                          << fresh << "'" << std::endl;
             log::info("profileTimeStamp changed from {} to {}", old, fresh);
             if (download_profiles()) {
                 config_->set(key::profile_time_stamp, fresh);

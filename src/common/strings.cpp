@@ -40,6 +40,14 @@ bool iequals(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return lower(x) == lower(y); });
 }
 
+bool switch_on(std::string_view value) {
+    for (std::string_view yes : {"1", "true", "yes", "on"}) {
+        if (iequals(value, yes))
+            return true;
+    }
+    return false;
+}
+
 bool icontains(std::string_view haystack, std::string_view needle) {
     return to_lower(haystack).find(to_lower(needle)) != std::string::npos;
 }

@@ -10,6 +10,8 @@ std::string trim(std::string_view text);
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);
+// An environment switch's value that turns it on: "1", "true", "yes" or "on" in any case.
+bool switch_on(std::string_view value);
 bool icontains(std::string_view haystack, std::string_view needle);
 bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quibex {
 
@@ -22,7 +23,9 @@ class PlatformManager {
     virtual std::filesystem::path get_user_config_dir(bool packaged,
                                                       const std::string& app_name) const = 0;
     virtual bool is_file_locked(const std::filesystem::path& path) const = 0;
-    virtual bool setup_autostart(bool enable) = 0;
+    // `arguments` follow the executable in the start command (the --config the program runs
+    // with); they matter only when enabling.
+    virtual bool setup_autostart(bool enable, const std::vector<std::string>& arguments) = 0;
     virtual bool is_autostart_enabled() const = 0;
     virtual std::filesystem::path get_executable_path() const = 0;
     virtual bool is_autostart_supported() const = 0;

@@ -52,6 +52,17 @@ MenuLayout layout_menu(const std::vector<MenuItem>& items) {
     return layout;
 }
 
+bool same_shape(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].is_submenu != b[i].is_submenu || a[i].radio != b[i].radio ||
+            !same_shape(a[i].entries, b[i].entries))
+            return false;
+    }
+    return true;
+}
+
 std::string menu_label_text(const std::string& label) {
     std::string text;
     text.reserve(label.size());

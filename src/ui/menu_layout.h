@@ -34,6 +34,11 @@ struct MenuLayout {
 // "Radio menu state error for '<label>': <error>".
 MenuLayout layout_menu(const std::vector<MenuItem>& items);
 
+// Whether two menus have the same lines in the same places (commands, radio items and submenus,
+// the same count in each submenu), so that one can be turned into the other by changing labels,
+// marks and actions alone. Same shape means the same command ids.
+bool same_shape(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b);
+
 // A label as a menu that treats "&" as the mark of a keyboard shortcut must be given it.
 std::string menu_label_text(const std::string& label);
 

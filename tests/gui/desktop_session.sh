@@ -32,10 +32,14 @@ client=("$exe" --config "$work/core/config.ini")
 
 # A devserver and a client signed in to it (the build-tree client reads config_dev.ini).
 start_service_and_sign_in() {
+    start_service
+    sign_in
+}
+# A devserver that approves sign-ins by itself, and the client's configuration for it; sets $url.
+start_service() {
     "$devserver" --port 0 --data "$work/server" --auto-approve >"$work/server.out" 2>"$work/server.log" &
     pids+=($!)
     wait_for 10 grep -q '^listening on ' "$work/server.out" || fail "devserver did not start"
-    local url
     url=$(sed -n 's/^listening on //p' "$work/server.out" | head -n1)
     cat >"$work/core/config_dev.ini" <<INI
 [DIRECTORIES]
@@ -47,7 +51,6 @@ auth_reprompt_interval = never
 INI
     : >"$work/core/config.ini"
     mkdir -p "$inbox"
-    sign_in
 }
 sign_in() {
     "${client[@]}" --sign-in tray.user@example.org >"$work/signin.out" 2>&1 || fail "sign-in failed"
@@ -55,14 +58,7 @@ sign_in() {
 
 # Xvfb, a private bus, trayer and dunst; sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and $panel.
 start_desktop() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    pids+=($!)
-    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$work/display")"
-    local bus
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-    pids+=("$(sed -n 2p <<<"$bus")")
+    start_display_and_bus
     dunst >/dev/null 2>&1 &
     pids+=($!)
     # trayer's icons sit in its window named "panel"; its other window is a 10x10 leader. On a
@@ -78,6 +74,21 @@ start_desktop() {
     done
     panel=$(find_panel)
     empty_width=$(panel_width)
+}
+# Xvfb and a private session bus; sets DISPLAY and DBUS_SESSION_BUS_ADDRESS.
+start_display_and_bus() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    pids+=($!)
+    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    start_bus
+}
+# A private session bus; sets DBUS_SESSION_BUS_ADDRESS.
+start_bus() {
+    local bus
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    pids+=("$(sed -n 2p <<<"$bus")")
 }
 
 # Starts the tray application and waits until its icon sits in the panel; sets $tray_pid.

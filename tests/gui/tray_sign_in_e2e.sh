@@ -74,6 +74,13 @@ wait_for 20 grep -q "Auth subprocess finished. Token valid: True" "$work/tray.ou
 wait_for 20 grep -q '"Signed in"' "$work/bus.log" || fail "no 'Signed in' notice on the bus"
 shot tray-signed-in-notice
 
+# A quiet terminal: neither the web engine's reports nor the service's debug lines, while the
+# log file keeps what happened.
+! grep -q "qt\.webenginecontext\|GL Type:\|DEBUG: profileTimeStamp\|ERROR:" "$work/tray.out" ||
+    fail "toolkit or debug output on the terminal: $(grep -m3 "qt\.\|GL Type:\|DEBUG:\|ERROR:" "$work/tray.out")"
+grep -q "profileTimeStamp changed from" "$XDG_CONFIG_HOME/Vorsel Quibex/logs/"*.log ||
+    fail "the log lost the profile time stamp change"
+
 open_menu
 xdotool key Up Return
 expect_clean_exit 20

@@ -1,5 +1,6 @@
 #include "gui/make_toolkit.h"
 #include "gui/qt/classic_auth_window_qt.h"
+#include "gui/qt/qt_message_log.h"
 #include "gui/qt/qt_tray_manager.h"
 #include "gui/qt/toolkit_window_check.h"
 #include "gui/qt/tray_availability.h"
@@ -7,6 +8,7 @@
 namespace quibex::gui {
 
 Toolkit make_toolkit() {
+    route_qt_messages_to_log();
     Toolkit toolkit;
     toolkit.check_tray = [] { return check_tray_availability(); };
     toolkit.create_tray = [] { return std::make_unique<QtTrayManager>(); };

@@ -14,6 +14,7 @@
 #include "notifications/notification_service.h"
 #include "platform/runtime_layout.h"
 #include "ui/menu_callbacks.h"
+#include "ui/menu_layout.h"
 #include "ui/tray_status.h"
 
 namespace quibex {
@@ -24,39 +25,52 @@ QString qt_text(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void fill_menu(QMenu* menu, const std::vector<MenuItem>& items) {
+// Adds the entries to `menu`. Actions and radio groups belong to `owner`, submenus go to
+// `submenus`: the caller drops them all at the next refill. A chosen action runs what `run`
+// finds for its command id at that moment.
+void fill_menu(QMenu* menu, const std::vector<MenuEntry>& entries, QObject* owner,
+               std::vector<QMenu*>& submenus, const std::function<void(unsigned)>& run) {
     QActionGroup* radio_group = nullptr;
-    for (const MenuItem& item : items) {
-        if (!item.submenu.empty()) {
-            QMenu* sub = menu->addMenu(qt_text(item.label));
-            fill_menu(sub, item.submenu);
+    for (const MenuEntry& entry : entries) {
+        if (entry.is_submenu) {
+            auto* sub = new QMenu(qt_text(entry.label));
+            submenus.push_back(sub);
+            fill_menu(sub, entry.entries, owner, submenus, run);
+            menu->addMenu(sub);
             radio_group = nullptr;
             continue;
         }
-        QAction* action = menu->addAction(qt_text(item.label));
-        if (item.radio) {
+        auto* action = new QAction(qt_text(entry.label), owner);
+        if (entry.radio) {
             // Consecutive radio items form one exclusive group, drawn with round marks.
             if (radio_group == nullptr) {
-                radio_group = new QActionGroup(menu);
+                radio_group = new QActionGroup(owner);
                 radio_group->setExclusive(true);
             }
             action->setCheckable(true);
             action->setActionGroup(radio_group);
-            bool checked = false;
-            try {
-                checked = item.checked && item.checked();
-            } catch (const std::exception& e) {
-                log::error("Radio menu state error for '{}': {}", item.label, e.what());
-            }
-            action->setChecked(checked);
+            action->setChecked(entry.checked);
         } else {
             radio_group = nullptr;
         }
-        std::function<void()> run = item.action;
-        QObject::connect(action, &QAction::triggered, menu, [run] {
-            if (run)
-                run();
-        });
+        const unsigned id = entry.id;
+        QObject::connect(action, &QAction::triggered, owner, [run, id] { run(id); });
+        menu->addAction(action);
+    }
+}
+
+// Gives the menu's actions the labels and marks of a menu of the same shape. QAction sends a
+// change only for what differs, so an unchanged refresh reaches no host at all.
+void relabel_menu(QMenu* menu, const std::vector<MenuEntry>& entries) {
+    const QList<QAction*> actions = menu->actions();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QAction* action = actions.at(static_cast<qsizetype>(i));
+        const MenuEntry& entry = entries[i];
+        action->setText(qt_text(entry.label));
+        if (entry.is_submenu)
+            relabel_menu(action->menu(), entry.entries);
+        else if (entry.radio)
+            action->setChecked(entry.checked);
     }
 }
 
@@ -72,6 +86,8 @@ QtTrayManager::QtTrayManager() {
 QtTrayManager::~QtTrayManager() {
     delete icon_;
     delete menu_;
+    for (QMenu* sub : submenus_)
+        delete sub;
     delete host_;
 }
 
@@ -100,32 +116,36 @@ MenuItem QtTrayManager::create_submenu(const std::string& label, std::vector<Men
 void QtTrayManager::install_menu(std::vector<MenuItem> items) {
     // A refresh from a background thread must not snatch the menu from under the user's
     // pointer: while it is open the new items wait until it closes.
-    if (menu_ != nullptr && menu_->isVisible()) {
+    if (menu_->isVisible()) {
         pending_items_ = std::move(items);
         return;
     }
-    auto* menu = new QMenu();
-    QObject::connect(menu, &QMenu::aboutToHide, host_, [this] {
-        if (!pending_items_)
-            return;
-        on_gui_thread(
-            [this] {
-                if (!pending_items_)
-                    return;
-                std::vector<MenuItem> waiting = std::move(*pending_items_);
-                pending_items_.reset();
-                install_menu(std::move(waiting));
-            },
-            true);
+    // One menu object for the life of the icon, changed in place: a StatusNotifierItem host
+    // reads the menu over D-Bus and caches it until the exported menu itself signals a change.
+    // A new QMenu would be exported at the same path as a fresh menu, and the host would keep
+    // showing the old one. A menu of the same shape only changes labels and marks (the host
+    // gets ItemsPropertiesUpdated and keeps the item ids); another shape is refilled (it gets
+    // LayoutUpdated).
+    MenuLayout layout = layout_menu(items);
+    if (entries_ != nullptr && same_shape(layout_.entries, layout.entries)) {
+        relabel_menu(menu_, layout.entries);
+        layout_ = std::move(layout);
+        return;
+    }
+    menu_->clear();
+    // The old entries may include the one whose action is running right now.
+    if (entries_ != nullptr)
+        entries_->deleteLater();
+    for (QMenu* sub : submenus_)
+        sub->deleteLater();
+    submenus_.clear();
+    entries_ = new QObject(host_);
+    layout_ = std::move(layout);
+    fill_menu(menu_, layout_.entries, entries_, submenus_, [this](unsigned id) {
+        // A copy: the action may replace the layout while it runs.
+        if (const std::function<void()> action = layout_.action_for(id))
+            action();
     });
-    fill_menu(menu, items);
-    if (icon_ != nullptr)
-        icon_->setContextMenu(menu);
-    // The old menu may be the one whose action is running right now.
-    if (menu_ != nullptr)
-        menu_->deleteLater();
-    menu_ = menu;
-    menu_items_ = std::move(items);
 }
 
 void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::string& tooltip,
@@ -133,12 +153,27 @@ void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::st
     on_gui_thread([this, icon_path, tooltip, items = std::move(items)]() mutable {
         icon_path_ = icon_path;
         icon_ = new QSystemTrayIcon(load_tray_icon(icon_path));
+        menu_ = new QMenu();
+        QObject::connect(menu_, &QMenu::aboutToHide, host_, [this] {
+            if (!pending_items_)
+                return;
+            on_gui_thread(
+                [this] {
+                    if (!pending_items_)
+                        return;
+                    std::vector<MenuItem> waiting = std::move(*pending_items_);
+                    pending_items_.reset();
+                    install_menu(std::move(waiting));
+                },
+                true);
+        });
         try {
             install_menu(std::move(items));
         } catch (const std::exception& e) {
             log::error("Failed creating tray menu: {}", e.what());
             install_menu({});
         }
+        icon_->setContextMenu(menu_);
         icon_->setToolTip(qt_text(tooltip));
         // A left click opens the menu too: many panels never send a context-menu request.
         QObject::connect(icon_, &QSystemTrayIcon::activated, host_,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/tray_manager.h"
+#include "ui/menu_layout.h"
 
 class QMenu;
 class QObject;
@@ -42,8 +43,13 @@ class QtTrayManager final : public TrayManager {
 
     QObject* host_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
+    // One menu for the life of the icon; its entries are replaced in place.
     QMenu* menu_ = nullptr;
-    std::vector<MenuItem> menu_items_;
+    // The current entries' actions and radio groups, and their submenus.
+    QObject* entries_ = nullptr;
+    std::vector<QMenu*> submenus_;
+    // What the menu shows: its entries and the action of every command id.
+    MenuLayout layout_;
     std::optional<std::vector<MenuItem>> pending_items_;
     std::string icon_path_;
 };

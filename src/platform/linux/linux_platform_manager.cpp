@@ -121,7 +121,33 @@ fs::path LinuxPlatformManager::autostart_file() const {
     return get_config_dir() / "autostart" / "vorsel-quibex.desktop";
 }
 
-bool LinuxPlatformManager::setup_autostart(bool enable) {
+namespace {
+
+// One argument of a desktop entry's Exec key. Quoting rules first (double quotes, with ", `, $
+// and \ escaped by a backslash), then the string-value rules of the whole file, which double
+// every backslash again; a lone % would be taken for a field code.
+std::string exec_argument(const std::string& argument) {
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\')
+            value += '\\';
+        if (c == '%')
+            value += '%';
+        value += c;
+    }
+    return value;
+}
+
+}  // namespace
+
+bool LinuxPlatformManager::setup_autostart(bool enable, const std::vector<std::string>& arguments) {
     const fs::path file = autostart_file();
     std::error_code ec;
     if (!enable) {
@@ -133,21 +159,23 @@ bool LinuxPlatformManager::setup_autostart(bool enable) {
         log::info("Removed autostart entry");
         return true;
     }
-    fs::create_directories(file.parent_path(), ec);
-    std::string exe = get_executable_path().string();
-    // Desktop entry Exec quoting: double quotes around the path, with ", `, $ and \ escaped.
-    std::string quoted = "\"";
-    for (char c : exe) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
+    std::string exec = exec_argument(get_executable_path().string());
+    for (const std::string& argument : arguments) {
+        // A desktop entry is one line per key: no value can carry a line break.
+        if (argument.find_first_of("\r\n") != std::string::npos) {
+            log::error("Failed to install autostart: an argument holds a line break");
+            return false;
+        }
+        exec += " " + exec_argument(argument);
     }
-    quoted += "\"";
+    fs::create_directories(file.parent_path(), ec);
     std::ofstream out(file, std::ios::trunc);
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
         << "Name=Vorsel Quibex\n"
-        << "Exec=" << quoted << "\n"
+        << "Comment=Carries documents from your drop folders to the upload service\n"
+        << "Exec=" << exec << "\n"
+        << "Icon=" << fs::absolute(icon_image_file("icon_idle.png")).string() << "\n"
         << "X-GNOME-Autostart-enabled=true\n"
         << "Terminal=false\n";
     out.close();
@@ -155,7 +183,7 @@ bool LinuxPlatformManager::setup_autostart(bool enable) {
         log::error("Failed to install autostart: cannot write {}", file.string());
         return false;
     }
-    log::info("Added autostart entry: {}", quoted);
+    log::info("Added autostart entry: {}", exec);
     return true;
 }
 

@@ -28,7 +28,7 @@ class LinuxPlatformManager final : public PlatformManager {
     std::filesystem::path get_user_config_dir(bool packaged,
                                               const std::string& app_name) const override;
     bool is_file_locked(const std::filesystem::path& path) const override;
-    bool setup_autostart(bool enable) override;
+    bool setup_autostart(bool enable, const std::vector<std::string>& arguments) override;
     bool is_autostart_enabled() const override;
     std::filesystem::path get_executable_path() const override;
     bool is_autostart_supported() const override { return true; }

@@ -105,7 +105,7 @@ fs::path WindowsPlatformManager::get_executable_path() const {
     return platform::executable_path();
 }
 
-bool WindowsPlatformManager::setup_autostart(bool enable) {
+bool WindowsPlatformManager::setup_autostart(bool enable, const std::vector<std::string>&) {
     // The same value the setup program writes: the running program's path in quotes.
     return enable ? autostart::install_autostart() : autostart::remove_autostart();
 }

@@ -18,7 +18,9 @@ class WindowsPlatformManager final : public PlatformManager {
     std::filesystem::path get_user_config_dir(bool packaged,
                                               const std::string& app_name) const override;
     bool is_file_locked(const std::filesystem::path& path) const override;
-    bool setup_autostart(bool enable) override;
+    // The Run value is written exactly as the setup program writes it (the program alone), so
+    // that the setup and the menu agree on whether it is on; `arguments` are not part of it.
+    bool setup_autostart(bool enable, const std::vector<std::string>& arguments) override;
     bool is_autostart_enabled() const override;
     std::filesystem::path get_executable_path() const override;
     bool is_autostart_supported() const override { return true; }

@@ -13,10 +13,7 @@ namespace quibex {
 
 bool classic_dialogs_requested(const GetEnv& getenv) {
     const auto value = getenv("QUIBEX_CLASSIC_DIALOGS");
-    if (!value)
-        return false;
-    const std::string lower = to_lower(*value);
-    return lower == "1" || lower == "true" || lower == "yes" || lower == "on";
+    return value && switch_on(*value);
 }
 
 bool is_available(const WebBackend& backend, const std::filesystem::path& page,

@@ -38,8 +38,10 @@ bool FakePlatformManager::is_file_locked(const fs::path& path) const {
     return locked_.count(path.lexically_normal()) > 0;
 }
 
-bool FakePlatformManager::setup_autostart(bool enable) {
+bool FakePlatformManager::setup_autostart(bool enable, const std::vector<std::string>& arguments) {
     autostart_ = enable;
+    if (enable)
+        autostart_arguments = arguments;
     return true;
 }
 

@@ -23,7 +23,9 @@ class FakePlatformManager final : public PlatformManager {
     std::filesystem::path get_user_config_dir(bool packaged,
                                               const std::string& app_name) const override;
     bool is_file_locked(const std::filesystem::path& path) const override;
-    bool setup_autostart(bool enable) override;
+    bool setup_autostart(bool enable, const std::vector<std::string>& arguments) override;
+    // The arguments of the last enabling call.
+    std::vector<std::string> autostart_arguments;
     bool is_autostart_enabled() const override { return autostart_; }
     std::filesystem::path get_executable_path() const override {
         return root_ / "bin" / "vorsel-quibex";

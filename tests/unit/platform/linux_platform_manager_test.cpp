@@ -103,17 +103,55 @@ TEST_F(LinuxPlatformManagerTest, LockTestNeverCreatesAFile) {
 
 TEST_F(LinuxPlatformManagerTest, AutostartEntryInstallDetectRemove) {
     auto m = manager();
+    const fs::path file = tmp.path() / "xdg" / "autostart" / "vorsel-quibex.desktop";
     EXPECT_TRUE(m.is_autostart_supported());
     EXPECT_FALSE(m.is_autostart_enabled());
-    ASSERT_TRUE(m.setup_autostart(true));
+    ASSERT_TRUE(m.setup_autostart(true, {"--config", "/home/u/conf/config.ini"}));
     EXPECT_TRUE(m.is_autostart_enabled());
-    const std::string entry =
-        test::read_file(tmp.path() / "xdg" / "autostart" / "vorsel-quibex.desktop");
-    EXPECT_NE(entry.find("Exec=\"" + m.get_executable_path().string() + "\"\n"), std::string::npos)
-        << entry;
-    EXPECT_TRUE(m.setup_autostart(false));
+    const std::string entry = test::read_file(file);
+    const std::string exe = m.get_executable_path().string();
+    for (const std::string& line : std::vector<std::string>{
+             "[Desktop Entry]", "Type=Application", "Name=Vorsel Quibex",
+             "Exec=\"" + exe + "\" \"--config\" \"/home/u/conf/config.ini\"",
+             "Comment=Carries documents from your drop folders to the upload service",
+             "X-GNOME-Autostart-enabled=true"}) {
+        EXPECT_NE(("\n" + entry).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                              << entry;
+    }
+    // The icon is a file that exists, wherever the program runs from.
+    const auto icon_at = entry.find("\nIcon=/");
+    ASSERT_NE(icon_at, std::string::npos) << entry;
+    const auto icon_end = entry.find('\n', icon_at + 1);
+    EXPECT_TRUE(fs::is_regular_file(entry.substr(icon_at + 6, icon_end - icon_at - 6))) << entry;
+
+    EXPECT_TRUE(m.setup_autostart(false, {}));
     EXPECT_FALSE(m.is_autostart_enabled());
-    EXPECT_TRUE(m.setup_autostart(false)) << "removing twice still succeeds";
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(m.setup_autostart(false, {})) << "removing twice still succeeds";
+}
+
+TEST_F(LinuxPlatformManagerTest, AutostartExecQuotesEachArgument) {
+    // Quoting escapes ", `, $ and \ with a backslash; the file's string rules then double every
+    // backslash, and % is doubled so that it is no field code.
+    struct Case {
+        const char* argument;
+        const char* written;
+    };
+    for (auto c : {Case{"/plain/config.ini", R"("/plain/config.ini")"},
+                   Case{"/with space/c.ini", R"("/with space/c.ini")"},
+                   Case{R"(/a"b/$HOME/`x`)", R"("/a\\"b/\\$HOME/\\`x\\`")"},
+                   Case{R"(/back\slash)", R"("/back\\\\slash")"},
+                   Case{"/100%/c.ini", R"("/100%%/c.ini")"}}) {
+        auto m = manager();
+        ASSERT_TRUE(m.setup_autostart(true, {c.argument}));
+        const std::string entry =
+            test::read_file(tmp.path() / "xdg" / "autostart" / "vorsel-quibex.desktop");
+        EXPECT_NE(entry.find("\" " + std::string(c.written) + "\n"), std::string::npos)
+            << c.argument << "\n"
+            << entry;
+    }
+    // A line break would end the key early and start a line of its own.
+    EXPECT_FALSE(manager().setup_autostart(true, {"--config", "/a\nExec=/bin/evil"}));
 }
 
 TEST(PlatformFactory, PlatformNames) {

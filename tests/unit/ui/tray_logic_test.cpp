@@ -118,6 +118,46 @@ TEST(MenuLayout, ABrokenMarkLeavesItsItemUnmarkedAndAmpersandsStayVisible) {
     EXPECT_FALSE(layout.entries[0].radio && layout.entries[1].radio);
 }
 
+TEST(MenuLayout, SameShapeIgnoresLabelsAndMarksOnly) {
+    std::vector<std::string> ran;
+    MenuItem reminder;
+    reminder.label = "Sign-In Reminder";
+    reminder.submenu = {radio("Every 1 Hour", [] { return true; }),
+                        radio("Never", [] { return false; })};
+    MenuItem settings;
+    settings.label = "Settings";
+    settings.submenu = {command("Disable Auto Upload", &ran), reminder};
+    const std::vector<MenuEntry> base =
+        layout_menu({command("Start Upload", &ran), settings, command("Exit", &ran)}).entries;
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<MenuEntry>&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"another label", [](auto& m) { m[1].entries[0].label = "Enable Auto Upload"; }, true},
+        {"another radio mark",
+         [](auto& m) {
+             m[1].entries[1].entries[0].checked = false;
+             m[1].entries[1].entries[1].checked = true;
+         },
+         true},
+        {"one more command", [](auto& m) { m.push_back(m[0]); }, false},
+        {"a submenu where a command was", [](auto& m) { m[0].is_submenu = true; }, false},
+        {"a radio item where a command was", [](auto& m) { m[2].radio = true; }, false},
+        {"a submenu inside where a command was", [](auto& m) { m[1].entries[0].is_submenu = true; },
+         false},
+        {"a submenu with fewer entries", [](auto& m) { m[1].entries[1].entries.pop_back(); },
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<MenuEntry> other = base;
+        c.change(other);
+        EXPECT_EQ(same_shape(base, other), c.same) << c.what;
+    }
+}
+
 TEST(TaskQueue, AsksForOneWakeUpPerBatchAndRunsTasksInOrder) {
     TaskQueue queue;
     std::vector<int> ran;

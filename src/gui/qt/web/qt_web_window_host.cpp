@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "common/console_debug.h"
 #include "gui/qt/web/auth_bridge.h"
 #include "ui/auth/page_script.h"
 
@@ -134,6 +135,11 @@ QtWebWindowHost::~QtWebWindowHost() = default;
 AuthView& QtWebWindowHost::create_window(const WebWindowSpec& spec, AuthOperations& operations) {
     if (spec.background == "#1e1f24")
         append_chromium_flag("--force-dark-mode");
+    // The engine's own log (GPU command-buffer errors and the like, which its helper processes
+    // print straight to the terminal) says nothing a user can act on. A developer who sets
+    // QUIBEX_CONSOLE_DEBUG gets it back.
+    if (!console_debug_enabled())
+        append_chromium_flag("--log-level=3");
     QApplication& app = application();
     app.setQuitOnLastWindowClosed(true);
 
