@@ -233,22 +233,24 @@ void VorselQuibexApp::toggle_schedule() {
     presenter_->refresh_menu();
 }
 
-void VorselQuibexApp::offer_update() {
+bool VorselQuibexApp::offer_update() {
     const std::optional<PendingUpdate> update = updates_->pending();
     if (!update) {
         show_notification("no_update", "no_pending_update", true);
-        return;
+        return false;
     }
     if (!is_windows()) {
         show_notification("update_error", "update_windows_only", true);
-        return;
+        return false;
     }
     InProcessUpdateWindow window;
     window.client = updates_->client();
     window.update = *update;
     window.localizer = config_->localizer();
     window.quit_application = [this] { quit_app(); };
-    windows_->open_update(window);
+    const bool opened = windows_->open_update(window);
+    update_offer_waiting_ = !opened && windows_->sign_in_open();
+    return opened;
 }
 
 void VorselQuibexApp::quit_app() {

@@ -148,7 +148,7 @@ void VorselQuibexApp::make_scheduler() {
     hooks.update_client = updates_->client();
     hooks.notifier = notifier_;
     hooks.refresh_menu = [this] { presenter_->refresh_menu(); };
-    hooks.show_update_dialog = [this] { offer_update(); };
+    hooks.show_update_dialog = [this] { return offer_update(); };
     hooks.store_pending_update = [this](const PendingUpdate& update) {
         updates_->set_pending(update);
     };
@@ -303,6 +303,9 @@ void VorselQuibexApp::on_sign_in_window_closed() {
     }
     presenter_->refresh_menu();
     reminder_->restart();
+    // An update found while the sign-in window was up is announced now.
+    if (update_offer_waiting_.exchange(false))
+        offer_update();
 }
 
 void VorselQuibexApp::on_sign_out_window_closed() {

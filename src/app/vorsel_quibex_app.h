@@ -108,8 +108,9 @@ class VorselQuibexApp {
     void open_folder(const std::string& location = "upload");
     void toggle_autostart();
     void toggle_schedule();
-    // Opens the update window for the pending update (Windows only).
-    void offer_update();
+    // Opens the update window for the pending update (Windows only); false when it cannot
+    // open now: it opens once the sign-in window has closed.
+    bool offer_update();
     // Keyed texts are translated first; "{}" and "{N}" placeholders are filled from fmt_args.
     void show_notification(const std::string& title, const std::string& message, bool keys = false,
                            const std::vector<std::string>& fmt_args = {});
@@ -182,6 +183,7 @@ class VorselQuibexApp {
     CancelEvent cancel_event_;
     std::atomic<bool> running_{true};
     std::atomic<bool> manual_upload_running_{false};
+    std::atomic<bool> update_offer_waiting_{false};
 
     std::mutex notice_retry_mutex_;
     bool notice_retry_armed_ = false;

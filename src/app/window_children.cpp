@@ -176,11 +176,11 @@ void WindowChildren::open_sign_out() {
     });
 }
 
-void WindowChildren::open_update(const InProcessUpdateWindow& window) {
+bool WindowChildren::open_update(const InProcessUpdateWindow& window) {
     std::lock_guard launch(update_launch_lock_);
     if (child_running(child(auth_proc_))) {
         log::info("Update dialog spawn blocked: auth dialog subprocess is running");
-        return;
+        return false;
     }
     try {
         const auto program = dialog_program(options_.executable);
@@ -198,7 +198,7 @@ void WindowChildren::open_update(const InProcessUpdateWindow& window) {
             }
             update_window_open_ = false;
             update_launching_ = false;
-            return;
+            return true;
         }
         const fs::path info_file = write_update_info_file(window.update);
         const std::vector<std::string> args{"--update-mode", "--info-file", path_utf8(info_file)};
@@ -214,10 +214,12 @@ void WindowChildren::open_update(const InProcessUpdateWindow& window) {
             wait_while_running(started);
             update_launching_ = false;
         });
+        return true;
     } catch (const std::exception& e) {
         update_launching_ = false;
         log::error("Failed to show update dialog: {}", e.what());
         notify("update_error", "update_dialog_failed", {e.what()});
+        return false;
     }
 }
 

@@ -54,7 +54,8 @@ class WindowChildren {
     void open_sign_out();
     // `window` without its quit callback's owner: the in-process window is used only when the
     // executable cannot be started.
-    void open_update(const InProcessUpdateWindow& window);
+    // False when the window cannot open now (a sign-in window is up) or failed to start.
+    bool open_update(const InProcessUpdateWindow& window);
 
     bool sign_in_open() const;
     // Ends every window this tray started (Exit, or a close from outside).

@@ -330,10 +330,15 @@ void UploadScheduler::run_update_check() {
         if (!hooks_.update_client->should_notify_update(*info))
             return;
         if (hooks_.show_update_dialog) {
+            bool shown = false;
             try {
-                hooks_.show_update_dialog();
+                shown = hooks_.show_update_dialog();
             } catch (const std::exception& e) {
                 log::error("Failed to show update dialog: {}", e.what());
+            }
+            if (!shown) {
+                log::info("Update {} not announced yet: its window cannot open now", info->version);
+                return;
             }
         }
         hooks_.update_client->record_update_notification(*info);

@@ -54,7 +54,9 @@ struct UploadSchedulerHooks {
     // After a cycle with failed files, a retry of the failed ones and a found update.
     std::function<void()> refresh_menu{};
     // A found update the user is to be told about.
-    std::function<void()> show_update_dialog{};
+    // Opens the update window; false when it cannot open now (another window is up), and the
+    // update is then announced later rather than recorded as announced.
+    std::function<bool()> show_update_dialog{};
     std::function<void(const PendingUpdate&)> store_pending_update{};
     std::function<void(const TimingInfo&)> on_timing_changed{};
     // Called when the scheduler is destroyed while one of its threads is still busy after the

@@ -92,13 +92,18 @@ class StubUpdateClient final : public BaseUpdateClient {
     using BaseUpdateClient::BaseUpdateClient;
     std::optional<nlohmann::json> get_service_version() override { return std::nullopt; }
     std::optional<PendingUpdate> check_for_updates() override { return found; }
-    UpdateEvaluation evaluate_update(const std::optional<PendingUpdate>&) override { return {}; }
+    UpdateEvaluation evaluate_update(const std::optional<PendingUpdate>&) override {
+        return evaluation;
+    }
+    void record_update_notification(const PendingUpdate&) override { ++announced; }
     std::optional<fs::path> download_installer(const std::optional<PendingUpdate>&) override {
         return std::nullopt;
     }
     std::optional<PendingUpdate> cached_update() override { return cached; }
     std::optional<PendingUpdate> found;
     std::optional<PendingUpdate> cached;
+    UpdateEvaluation evaluation;
+    std::atomic<int> announced{0};
 };
 
 struct ShellSetup {
@@ -180,6 +185,15 @@ class AppShellTest : public ::testing::Test {
         return out;
     }
     bool settle() { return app->wait_for_background_work(10s); }
+    // For a window started by a monitor: its own monitor keeps the background busy.
+    bool window_started(const std::string& mode) {
+        for (int i = 0; i < 500; ++i) {
+            if (!starts_with(mode).empty())
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
     void drop(const std::string& name, const std::string& content = "content") {
         test::write_file(uploads() / name, content);
         test::age_file(uploads() / name, 120);
@@ -441,6 +455,19 @@ TEST_F(AppShellTest, SignInChildIsThisExecutableWithTheConfigFile) {
     EXPECT_NE(console_text().find("Sign-in window unavailable"), std::string::npos);
 }
 
+TEST_F(AppShellTest, AnUpdateFoundWhileTheSignInWindowIsUpIsAnnouncedWhenItCloses) {
+    start({.platform = "windows", .with_update_client = true});
+    update_client->found = PendingUpdate{"1.3.0", "https://downloads.vorsel.example/y.exe"};
+    update_client->evaluation.available = true;
+    app->windows().open_sign_in();
+    app->upload_scheduler().run_update_check();
+    EXPECT_TRUE(starts_with("--update-mode").empty());
+    EXPECT_EQ(update_client->announced, 0) << "not recorded as announced while not shown";
+    starts_with("--auth-mode")[0].child->exit();
+    ASSERT_TRUE(window_started("--update-mode"));
+    EXPECT_EQ(starts_with("--update-mode").size(), 1u);
+}
+
 TEST_F(AppShellTest, OneWindowBlocksAnother) {
     start({.platform = "windows",
            .with_update_client = true,
@@ -462,12 +489,12 @@ TEST_F(AppShellTest, OneWindowBlocksAnother) {
     EXPECT_NE(console_text().find("Signout dialog already open"), std::string::npos);
     EXPECT_EQ(starts_with("--signout-mode").size(), 1u);
 
-    starts_with("--auth-mode")[0].child->exit();
     starts_with("--signout-mode")[0].child->exit();
-    ASSERT_TRUE(settle());
-    // Update open: the sign-in is refused, without a notification.
+    starts_with("--auth-mode")[0].child->exit();
+    ASSERT_TRUE(window_started("--update-mode"));
+    // The update refused while the sign-in window was up opens once it has closed; while it
+    // is open the sign-in is refused, without a notification.
     const auto notices_before = notifier.notices().size();
-    app->offer_update();
     const auto update = starts_with("--update-mode");
     ASSERT_EQ(update.size(), 1u);
     ASSERT_EQ(update[0].arguments.size(), 3u);

@@ -242,6 +242,32 @@ TEST_F(AuthWindowApiTest, ResendWithoutArgumentsUsesTheStoredAddressOnTheWaiting
     EXPECT_EQ(server.activations()[0]["email"], "stored@example.org");
 }
 
+// "Too many attempts" for a new link must not strand the link already in the inbox.
+TEST_F(AuthWindowApiTest, AResendThatFailsKeepsPollingTheLinkAlreadySent) {
+    auto api = make_api();
+    bool resent = false;
+    bool approved = false;
+    waiter->on_wait = [&](std::chrono::milliseconds elapsed) {
+        if (elapsed >= 7s && !resent) {
+            resent = true;
+            server.script("initiate", json::array({{{"status", 429}}}));
+            api->resend("me@example.org", "waiting");
+        }
+        if (elapsed >= 12s && !approved) {
+            approved = true;
+            server.approve(server.activations()[0]["guid"].get<std::string>());
+        }
+    };
+    api->submit_email("me@example.org");
+    EXPECT_THAT(view.scripts(),
+                ElementsAre(script("startWaiting", {"me@example.org", 120}),
+                            script("setBusy", {"waiting", false}),
+                            script("status", {"warn", "status_resend_failed"}),
+                            script("setEmail", {"me@example.org"}), script("show", {"success"})));
+    EXPECT_EQ(out.str(), "TOKEN-SAVED\n");
+    EXPECT_EQ(api->exit_code(), 0);
+}
+
 TEST_F(AuthWindowApiTest, ChangeEmailDuringPollingStopsPollingAndTalkingToThePage) {
     auto api = make_api();
     std::size_t polls_at_change = 0;
@@ -331,6 +357,16 @@ TEST_F(AuthWindowApiTest, SignOutWithoutATokenFailsAndLeavesTheConfigurationAlon
 
 TEST_F(AuthWindowApiTest, SignOutDeactivatesTheSessionAndClearsTheToken) {
     config.store->set_token(server.create_token());
+    config.store->save_config();
+    auto api = make_api("signout");
+    api->confirm_signout();
+    EXPECT_THAT(view.scripts(), ElementsAre(script("show", {"signedout"})));
+    EXPECT_EQ(config.tokens->token(), "");
+    EXPECT_EQ(api->exit_code(), 0);
+}
+
+TEST_F(AuthWindowApiTest, SignOutOfASessionTheServiceNoLongerKnowsEndsItHere) {
+    config.store->set_token("revoked-elsewhere");
     config.store->save_config();
     auto api = make_api("signout");
     api->confirm_signout();

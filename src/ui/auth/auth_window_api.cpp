@@ -173,10 +173,16 @@ void AuthWindowApi::destroy_window() {
 }
 
 void AuthWindowApi::start_activation(const std::string& address, const std::string& screen) {
-    const long generation = next_generation();
+    // The link already in the inbox stays good until a new one has been sent: its poll goes
+    // on while the new link is asked for, and after a refusal ("Too many attempts").
+    long before = 0;
+    {
+        std::lock_guard lock(generation_mutex_);
+        before = generation_;
+    }
     const InitiateResult started = auth_.initiate_auth(address);
-    if (!alive(generation))
-        return;
+    if (!alive(before))
+        return;  // cancelled, closed or expired meanwhile
     if (!started.success) {
         log::info("Sign-in initiation failed: {}", started.error.value_or(""));
         send("setBusy", {screen, false});
@@ -190,6 +196,7 @@ void AuthWindowApi::start_activation(const std::string& address, const std::stri
         return;
     }
     log::info("Activation link requested");
+    const long generation = next_generation();
     if (screen == "email")
         send("startWaiting", {address, LINK_LIFETIME_S.count()});
     else
@@ -259,8 +266,9 @@ void AuthWindowApi::poll(long generation, const std::string& activation_id,
 
 void AuthWindowApi::sign_out() {
     bool deactivated = false;
+    SessionManager session(config_, service_, out_);
     try {
-        deactivated = SessionManager(config_, service_, out_).deactivate_session();
+        deactivated = session.deactivate_session();
     } catch (const std::exception& e) {
         log::error("Session deactivation failed: {}", e.what());
     }
@@ -268,7 +276,12 @@ void AuthWindowApi::sign_out() {
         send("error", {"signout", "err_signout"});
         send("setBusy", {"signout", false});
     };
-    if (!deactivated) {
+    // The service no longer knows the token: the session is over already, and only the copy
+    // kept here is left to remove (as the terminal's sign-out does).
+    const bool already_ended = !deactivated && session.last_status() == 401;
+    if (already_ended)
+        log::info("The session had already ended on the service; removing the token here");
+    if (!deactivated && !already_ended) {
         failed();
         return;
     }
