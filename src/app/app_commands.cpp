@@ -115,41 +115,74 @@ void VorselQuibexApp::upload_now() {
 }
 
 void VorselQuibexApp::run_manual_upload() {
+    presenter_->set_status("uploading");
+    presenter_->show_tooltip(TooltipForm::Upcoming);
+    console_ << "Starting manual upload..." << std::endl;
+    cancel_event_.clear();
+    const ManualCycle cycle = upload_scheduler_->run_manual_cycle(
+        [this](const std::string& message, int current, int total) {
+            console_ << message << " (" << current << "/" << total << ")" << std::endl;
+        },
+        60, &cancel_event_);
     bool failures = false;
-    try {
-        presenter_->set_status("uploading");
-        presenter_->show_tooltip(TooltipForm::Upcoming);
-        console_ << "Starting manual upload..." << std::endl;
-        cancel_event_.clear();
-        const auto [success, failed] = upload_scheduler_->manual_upload(
-            [this](const std::string& message, int current, int total) {
-                console_ << message << " (" << current << "/" << total << ")" << std::endl;
-            },
-            60, &cancel_event_);
-        try {
-            upload_scheduler_->reset_schedule_timer();
-            console_ << "Auto-upload timer reset (manual upload performed)" << std::endl;
-        } catch (const std::exception& e) {
-            console_ << "Timer reset failed: " << e.what() << std::endl;
+    switch (cycle.kind) {
+        case ManualCycle::Kind::CouldNotRun:
+            // Nothing was sent and no file failed: the cause is what the user needs to hear.
+            console_ << "Upload could not run - "
+                     << (cycle.folder.empty()
+                             ? cycle.error
+                             : "cannot use the folder " + cycle.folder + ": " + cycle.error)
+                     << std::endl;
+            if (cycle.folder.empty())
+                answer("upload_could_not_run_title", cycle.error, {}, "error");
+            else
+                answer("upload_could_not_run_title", "upload_folder_unusable",
+                       {cycle.folder, cycle.error}, "error");
+            failures = true;
+            break;
+        case ManualCycle::Kind::Blocked: {
+            // The token check inside the cycle said no: not "Nothing to upload" while files
+            // wait.
+            const ValidationOutcome outcome = auth_app_->last_validation();
+            console_ << "Upload blocked - " << validation_problem(outcome) << std::endl;
+            if (outcome.kind == ValidationOutcome::Kind::Refused ||
+                outcome.kind == ValidationOutcome::Kind::NoToken) {
+                state_.set({true, false});
+                answer("sign_in_required", "sign_in_prompt");
+            } else {
+                state_.reachable = false;
+                answer_service_problem("upload_blocked_title");
+                try {
+                    failures = upload_scheduler_->failed_queue().count() > 0;
+                } catch (const std::exception&) {
+                    failures = false;
+                }
+            }
+            break;
         }
-        const int total = success + failed;
-        console_ << "Upload results - Success: " << success << ", Failed: " << failed
-                 << ", Total: " << total << std::endl;
-        const UploadOutcome outcome = describe_upload_outcome(success, failed);
-        console_ << outcome.console_line << std::endl;
-        answer(outcome.title_key, outcome.message_key, outcome.args,
-               icontains(outcome.title_key, "error") ? "error" : "info");
-        failures = failed > 0;
-    } catch (const std::exception& e) {
-        console_ << "Upload error: " << e.what() << std::endl;
-        answer("upload_error_title", "upload_error_message", {}, "error");
-        failures = true;
+        case ManualCycle::Kind::Ran: {
+            try {
+                upload_scheduler_->reset_schedule_timer();
+                console_ << "Auto-upload timer reset (manual upload performed)" << std::endl;
+            } catch (const std::exception& e) {
+                console_ << "Timer reset failed: " << e.what() << std::endl;
+            }
+            console_ << "Upload results - Success: " << cycle.delivered
+                     << ", Failed: " << cycle.failed
+                     << ", Total: " << cycle.delivered + cycle.failed << std::endl;
+            const UploadOutcome outcome = describe_upload_outcome(cycle.delivered, cycle.failed);
+            console_ << outcome.console_line << std::endl;
+            answer(outcome.title_key, outcome.message_key, outcome.args,
+                   icontains(outcome.title_key, "error") ? "error" : "info");
+            failures = cycle.failed > 0;
+            break;
+        }
     }
     // The error picture stays while failed files wait: until a good upload or a retry.
     presenter_->set_status(failures ? "error" : "idle");
     manual_upload_running_ = false;
     presenter_->show_tooltip(TooltipForm::Finished);
-    // A failed file makes "Retry Failed Uploads" appear.
+    // A failed file makes "Retry Failed Uploads" appear; a refused sign-in changes the menu.
     presenter_->refresh_menu();
 }
 

@@ -21,9 +21,13 @@ namespace fs = std::filesystem;
 std::pair<int, int> UploadScheduler::run_upload_cycle(bool manual,
                                                       const ProgressCallback& external_callback,
                                                       std::optional<int> timeout_override,
-                                                      const CancelEvent* cancel_event) {
+                                                      const CancelEvent* cancel_event,
+                                                      bool* gate_passed) {
     recover_orphaned_temp_files();
-    if (!pass_auth_gate(manual))
+    const bool passed = pass_auth_gate(manual);
+    if (gate_passed != nullptr)
+        *gate_passed = passed;
+    if (!passed)
         return {0, 0};
     const StagedFiles staged = stage(manual);
     // Whatever happens below, these files stop being this cycle's own when it ends.

@@ -1,6 +1,7 @@
 #include "pipeline/upload_scheduler.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "common/path_text.h"
@@ -264,6 +265,35 @@ std::pair<int, int> UploadScheduler::manual_upload(const ProgressCallback& callb
         log::error("Error in manual upload: {}", e.what());
         return {0, 1};
     }
+}
+
+ManualCycle UploadScheduler::run_manual_cycle(const ProgressCallback& callback,
+                                              std::optional<int> timeout_override,
+                                              const CancelEvent* cancel_event) {
+    ManualCycle report;
+    bool gate_passed = true;
+    try {
+        std::tie(report.delivered, report.failed) =
+            run_upload_cycle(true, callback, timeout_override, cancel_event, &gate_passed);
+    } catch (const fs::filesystem_error& e) {
+        log::error("Error in manual upload: {}", e.what());
+        report.kind = ManualCycle::Kind::CouldNotRun;
+        report.folder = path_utf8(e.path1());
+        report.error = e.code().message();
+        return report;
+    } catch (const std::exception& e) {
+        log::error("Error in manual upload: {}", e.what());
+        report.kind = ManualCycle::Kind::CouldNotRun;
+        report.error = e.what();
+        return report;
+    }
+    if (!gate_passed) {
+        report.kind = ManualCycle::Kind::Blocked;
+        return report;
+    }
+    const auto now = clock_->now();
+    set_times(now, now + std::chrono::minutes(interval_minutes_), report.delivered > 0);
+    return report;
 }
 
 void UploadScheduler::recover_orphaned_temp_files() {

@@ -73,6 +73,21 @@ struct UploadSchedulerHooks {
     std::function<void()> on_sign_in_refused{};
 };
 
+// What a cycle the user asked for came to.
+struct ManualCycle {
+    enum class Kind {
+        Ran,          // delivered and failed say what happened (both 0: nothing to upload)
+        Blocked,      // the token check stopped it; the auth app's last validation says why
+        CouldNotRun,  // a folder could not be used, or another error before anything was sent
+    };
+    Kind kind = Kind::Ran;
+    int delivered = 0;
+    int failed = 0;
+    // CouldNotRun: the folder that could not be used (empty for another error) and the error.
+    std::string folder;
+    std::string error;
+};
+
 // Drives the upload pipeline: the watched directories, the upload cycle behind the
 // authentication gate (stage, send, settle), the timer and the daily update check. It owns the
 // failed-upload queue that its cycles feed.
@@ -90,10 +105,18 @@ class UploadScheduler {
     std::pair<int, int> manual_upload(const ProgressCallback& callback = {},
                                       std::optional<int> timeout_override = std::nullopt,
                                       const CancelEvent* cancel_event = nullptr);
+    // `gate_passed`, when given, tells whether the token check let the cycle go ahead: a
+    // cycle it stopped sent nothing, which is not the same as finding nothing to send.
     std::pair<int, int> run_upload_cycle(bool manual = false,
                                          const ProgressCallback& external_callback = {},
                                          std::optional<int> timeout_override = std::nullopt,
-                                         const CancelEvent* cancel_event = nullptr);
+                                         const CancelEvent* cancel_event = nullptr,
+                                         bool* gate_passed = nullptr);
+    // The cycle a user asked for, with what really happened; the last-upload time moves only
+    // when something was delivered, the next one a full interval on.
+    ManualCycle run_manual_cycle(const ProgressCallback& callback = {},
+                                 std::optional<int> timeout_override = std::nullopt,
+                                 const CancelEvent* cancel_event = nullptr);
     void reset_schedule_timer();
     void set_schedule_enabled(bool enabled);
     bool schedule_enabled() const { return schedule_enabled_; }

@@ -390,6 +390,49 @@ TEST_F(AppShellTest, ATokenRefusedInATimedCycleShowsTheSignedOutMenuAtOnce) {
     EXPECT_TRUE(fs::exists(uploads() / "waiting.pdf")) << "the file waits for the sign-in";
 }
 
+// "Start Upload" says what happened when the cycle itself could not send: never "Nothing to
+// upload" or a failed file that does not exist.
+TEST_F(AppShellTest, StartUploadThatCouldNotSendSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string title;
+        std::string message_start;
+    };
+    const Case cases[] = {
+        {"the service fails inside the cycle",
+         [&] {
+             server.script("validate",
+                           nlohmann::json::array({{{"status", 200}}, {{"status", 503}}}));
+         },
+         "Upload blocked", "The upload service answered HTTP 503 at http://"},
+        {"the base folder became a file",
+         [&] {
+             fs::remove_all(root());
+             test::write_file(root(), "not a folder");
+         },
+         "Upload could not run", "Cannot use the folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root());
+        start();
+        drop("waiting.pdf");
+        const std::string tooltip_before = tray->tooltip();
+        c.arrange();
+        app->upload_now();
+        ASSERT_TRUE(settle());
+        const Notice last = notifier.notices().back();
+        EXPECT_TRUE(last.answer);
+        EXPECT_EQ(last.title, c.title);
+        EXPECT_EQ(last.message.rfind(c.message_start, 0), 0u) << last.message;
+        EXPECT_NE(tray->tooltip().find("Last Upload: -"), std::string::npos)
+            << "nothing was delivered: " << tray->tooltip();
+        app.reset();
+        server.reset();
+    }
+}
+
 TEST_F(AppShellTest, ManualUploadOutcomesNotifyWithTheirCounts) {
     struct Case {
         int good;
