@@ -1,7 +1,6 @@
 // What the tray's menu items do.
 #include <filesystem>
 
-#include "app/placeholders.h"
 #include "app/service_problem.h"
 #include "app/upload_locations.h"
 #include "app/upload_outcome.h"
@@ -11,6 +10,7 @@
 #include "common/constants.h"
 #include "common/path_text.h"
 #include "common/strings.h"
+#include "localization/placeholders.h"
 #include "logging/log.h"
 #include "pipeline/upload_scheduler.h"
 #include "platform/open_folder.h"

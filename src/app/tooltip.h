@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/tray_menu.h"
 #include "pipeline/upload_scheduler.h"
 
 namespace quibex {
@@ -14,7 +15,8 @@ enum class TooltipForm {
 };
 
 // Signed out, both times read "N/A"; an empty time or a missing record reads "-".
-std::string compose_tooltip(const std::string& title, bool auth_valid,
+// The labels are looked up through `translate` (key, English fallback).
+std::string compose_tooltip(const Translate& translate, const std::string& title, bool auth_valid,
                             const std::optional<TimingInfo>& timing, TooltipForm form);
 
 }  // namespace quibex

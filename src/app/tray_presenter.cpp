@@ -25,8 +25,8 @@ bool TrayPresenter::create_icon() {
     if (!tray_)
         return false;
     std::vector<MenuItem> items = menu_items();
-    const std::string tooltip =
-        compose_tooltip(title(), hooks_.signed_in(), hooks_.timing(), TooltipForm::Upcoming);
+    const std::string tooltip = compose_tooltip(hooks_.translate, title(), hooks_.signed_in(),
+                                                hooks_.timing(), TooltipForm::Upcoming);
     tray_->create_tray_icon(path_utf8(icon_image_file("icon_idle.png")), tooltip, std::move(items));
     icon_created_ = true;
     set_status("idle");
@@ -47,7 +47,8 @@ void TrayPresenter::show_tooltip(TooltipForm form) {
     if (!tray_ || !icon_created_)
         return;
     try {
-        tray_->update_tooltip(compose_tooltip(title(), hooks_.signed_in(), hooks_.timing(), form));
+        tray_->update_tooltip(
+            compose_tooltip(hooks_.translate, title(), hooks_.signed_in(), hooks_.timing(), form));
     } catch (const std::exception&) {
     }
 }
@@ -56,8 +57,8 @@ void TrayPresenter::show_timing(const TimingInfo& timing) {
     if (!tray_ || !icon_created_)
         return;
     try {
-        tray_->update_tooltip(
-            compose_tooltip(title(), hooks_.signed_in(), timing, TooltipForm::Upcoming));
+        tray_->update_tooltip(compose_tooltip(hooks_.translate, title(), hooks_.signed_in(), timing,
+                                              TooltipForm::Upcoming));
     } catch (const std::exception&) {
     }
 }

@@ -5,7 +5,6 @@
 #include <thread>
 #include <tuple>
 
-#include "app/placeholders.h"
 #include "app/service_problem.h"
 #include "app/upload_locations.h"
 #include "app/upload_outcome.h"
@@ -16,6 +15,7 @@
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "http/create_http_client.h"
+#include "localization/placeholders.h"
 #include "logging/init_logging.h"
 #include "logging/log.h"
 #include "pipeline/upload_manager.h"

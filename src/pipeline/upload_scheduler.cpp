@@ -8,6 +8,7 @@
 #include "common/strings.h"
 #include "config/checked_setting.h"
 #include "config/config_store.h"
+#include "localization/placeholders.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "pipeline/file_processor.h"
@@ -379,8 +380,10 @@ void UploadScheduler::run_update_check() {
                         ? config_->translate("critical_update_required", "Update Available")
                         : config_->translate("update_available_notification", "Update Available");
                 hooks_.notifier->show_notification(
-                    title, "Version " + evaluation.latest_version.value_or(info->version) + " - " +
-                               evaluation.reason);
+                    title,
+                    fill_placeholders(
+                        config_->translate("update_version_reason", "Version {0} - {1}"),
+                        {evaluation.latest_version.value_or(info->version), evaluation.reason}));
                 log::info("Update notification sent: {}", title);
             } catch (const std::exception& e) {
                 log::error("Failed to show update notification: {}", e.what());

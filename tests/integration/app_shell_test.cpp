@@ -371,6 +371,10 @@ TEST_F(AppShellTest, CommandsAgainstAnUnusableServiceAnswerWithTheCause) {
         EXPECT_TRUE(starts_with("--auth-mode").empty()) << "no sign-in window for a busy service";
         EXPECT_TRUE(app->auth_valid()) << "the token stays";
         EXPECT_TRUE(tray->find({"Sign Out"}) || tray->find({"Afmelden"}));
+        if (std::string(c.language) == "nl") {
+            EXPECT_NE(tray->tooltip().find("Laatste upload om: "), std::string::npos)
+                << tray->tooltip();
+        }
         app.reset();
         server.reset();
     }

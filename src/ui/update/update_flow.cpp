@@ -130,7 +130,7 @@ void UpdateFlow::install_update() {
         const std::string message =
             "Downloaded file not found: " + (path ? path_utf8(*path) : std::string("None"));
         log::error("{}", message);
-        view_->show_error_box("Error", message);
+        view_->show_error_box(translate_("error", "Error"), message);
         return;
     }
     try {

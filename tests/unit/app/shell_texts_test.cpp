@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "app/placeholders.h"
 #include "app/tooltip.h"
+#include "localization/placeholders.h"
 #include "log_capture.h"
 #include "ui/menu_callbacks.h"
 #include "ui/tray_status.h"
 
 namespace quibex {
 namespace {
+
+const Translate english = [](const std::string&, const std::string& fallback) { return fallback; };
 
 TEST(Placeholders, FillInOrderOrByPositionAndKeepBrokenTextsWhole) {
     struct Case {
@@ -48,7 +50,7 @@ TEST(Tooltip, FormsAndPlaceholdersForMissingTimes) {
         {false, both, TooltipForm::Finished, "Q\nLast Upload: N/A\nNext Upload: N/A"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(compose_tooltip("Q", c.valid, c.timing, c.form), c.expected);
+        EXPECT_EQ(compose_tooltip(english, "Q", c.valid, c.timing, c.form), c.expected);
 }
 
 TEST(TrayMenu, ThrowingCallbackIsLoggedWithItsLabelAndContained) {

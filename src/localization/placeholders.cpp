@@ -1,4 +1,4 @@
-#include "app/placeholders.h"
+#include "localization/placeholders.h"
 
 #include <cctype>
 
