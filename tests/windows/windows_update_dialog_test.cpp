@@ -50,7 +50,7 @@ TEST(WindowsUpdateDialog, ClientAreaOfTheFourLayoutsAndFocusOnDownload) {
     }
 }
 
-TEST(WindowsUpdateDialog, SpaceActsOnTheFocusedButtonUntilItIsDisabled) {
+TEST(WindowsUpdateDialog, KeysActOnTheFocusedButtonAndEscapeIsLater) {
     test::LogCapture log;
     // No client, but a source: the download fails at once with its status line, and both
     // buttons come back.
@@ -63,9 +63,11 @@ TEST(WindowsUpdateDialog, SpaceActsOnTheFocusedButtonUntilItIsDisabled) {
             [&] { return log.contains("Update window status: No update client available"); }));
         EXPECT_TRUE(log.contains("Rounded button clicked: Download Update"));
         EXPECT_TRUE(wait_until([&] { return IsWindowEnabled(download) != FALSE; }));
-        // Enabled last, Later holds the focus now; Return on it closes the window.
-        EXPECT_TRUE(wait_until([&] { return text_of(focus_of(window)) == "Later"; }));
-        PostMessageW(focus_of(window), WM_KEYDOWN, VK_RETURN, 0);
+        // After the failure the keyboard is back on Download, so that Return tries again;
+        // Escape is Later and closes the window.
+        EXPECT_TRUE(wait_until([&] { return text_of(focus_of(window)) == "Download Update"; }))
+            << "focus on " << text_of(focus_of(window));
+        PostMessageW(focus_of(window), WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_TRUE(wait_until([&] { return !dialog.is_open(); }));
     });
     EXPECT_FALSE(dialog.is_open());

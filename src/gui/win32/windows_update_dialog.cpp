@@ -239,8 +239,10 @@ void WindowsUpdateDialog::create_controls() {
     if (layout_.notes_box)
         notes_ = CreateWindowExW(
             0, L"EDIT", edit_text(info_.release_notes).c_str(),
-            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
-            0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            // A tab stop, so that the notes can be reached and scrolled from the keyboard.
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                ES_AUTOVSCROLL,
+            0, 0, 0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void WindowsUpdateDialog::show_dialog() {
@@ -260,10 +262,34 @@ void WindowsUpdateDialog::show_dialog() {
 
     MSG message;
     while (open_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (handle_key(message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     open_ = false;
+}
+
+bool WindowsUpdateDialog::handle_key(const MSG& message) {
+    if (window_ == nullptr || (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
+        return false;
+    if (message.message == WM_CHAR && message.hwnd == notes_ && notes_ != nullptr)
+        return message.wParam == L'\t' || message.wParam == 27;  // the notes would beep
+    if (message.message != WM_KEYDOWN)
+        return false;
+    if (message.wParam == VK_ESCAPE) {
+        // Escape is "Later", while Later can be pressed (not during a download).
+        if (later_ && later_->enabled())
+            close_dialog();
+        return true;
+    }
+    if (message.wParam == VK_TAB && message.hwnd == notes_ && notes_ != nullptr) {
+        // The read-only notes keep the arrows and page keys for scrolling; Tab leaves them.
+        if (HWND next = GetNextDlgTabItem(window_, notes_, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+            SetFocus(next);
+        return true;
+    }
+    return false;
 }
 
 void WindowsUpdateDialog::close_dialog() {
@@ -314,6 +340,11 @@ void WindowsUpdateDialog::set_button_state(UpdateButton role, ButtonState state)
     target->set_enabled(state == ButtonState::normal);
     if (state == ButtonState::normal)
         ensure_dialog_focus();
+}
+
+void WindowsUpdateDialog::focus_button(UpdateButton role) {
+    if (RoundedButton* target = button(role); target != nullptr && target->enabled())
+        SetFocus(target->handle());
 }
 
 void WindowsUpdateDialog::ensure_dialog_focus() {

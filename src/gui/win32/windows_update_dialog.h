@@ -61,7 +61,10 @@ class WindowsUpdateDialog final : public UpdateWindowView {
     void start_download();
     void install_update();
     void set_button_state(UpdateButton button, ButtonState state) override;
+    void focus_button(UpdateButton button) override;
     void ensure_dialog_focus();
+    // Keys the window handles before the controls: Escape, and Tab out of the notes.
+    bool handle_key(const MSG& message);
 
     void set_status(const std::string& text) override;
     void show_error_box(const std::string& title, const std::string& message) override;

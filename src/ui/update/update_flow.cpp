@@ -51,6 +51,7 @@ void UpdateFlow::start_download() {
                               translate_("download_failed", "Download failed"));
         view_->set_button_state(UpdateButton::download, ButtonState::normal);
         view_->set_button_state(UpdateButton::later, ButtonState::normal);
+        view_->focus_button(UpdateButton::download);
         return;
     }
     {
@@ -111,6 +112,7 @@ void UpdateFlow::download_failed(const std::string& message) {
     view_->set_status(message);
     view_->set_button_state(UpdateButton::download, ButtonState::normal);
     view_->set_button_state(UpdateButton::later, ButtonState::normal);
+    view_->focus_button(UpdateButton::download);
 }
 
 void UpdateFlow::install_update() {

@@ -23,6 +23,8 @@ class UpdateWindowView {
     virtual void set_status(const std::string& text) = 0;
     // "normal" also brings the window forward; a button the window lacks is ignored.
     virtual void set_button_state(UpdateButton button, ButtonState state) = 0;
+    // Puts the keyboard on a button (after a failed download: Download, so Return retries).
+    virtual void focus_button(UpdateButton button) = 0;
     // Both boxes are modal and return once dismissed.
     virtual void show_error_box(const std::string& title, const std::string& message) = 0;
     virtual void show_info_box(const std::string& title, const std::string& message) = 0;

@@ -45,6 +45,9 @@ class RecordingView : public UpdateWindowView {
         events_.push_back("info box: " + title);
     }
     void close_dialog() override { events_.push_back("closed"); }
+    void focus_button(UpdateButton button) override {
+        events_.push_back(std::string("focus ") + name(button));
+    }
 
   private:
     Events& events_;
@@ -143,16 +146,19 @@ TEST_F(UpdateFlowTest, FailedDownloadsShowTheirStatusAndEnableTheButtonsAgain) {
          "https://host/software/Setup.exe",
          {"download disabled", "later disabled", "status: Downloading update...",
           "download https://host/software/Setup.exe"},
-         {"status: Unable to download and verify the update", "download normal", "later normal"}},
+         {"status: Unable to download and verify the update", "download normal", "later normal",
+          "focus download"}},
         {"no client, a source",
          false,
          "https://host/software/Setup.exe",
          {"download disabled", "later disabled", "status: Downloading update..."},
-         {"status: No update client available", "download normal", "later normal"}},
+         {"status: No update client available", "download normal", "later normal",
+          "focus download"}},
         {"no client, no source",
          false,
          "",
-         {"error box: Error / Download failed", "download normal", "later normal"},
+         {"error box: Error / Download failed", "download normal", "later normal",
+          "focus download"},
          {}},
     };
     for (const auto& c : cases) {
