@@ -279,7 +279,7 @@ bool VorselQuibexApp::offer_update() {
     InProcessUpdateWindow window;
     window.client = updates_->client();
     window.update = *update;
-    window.localizer = config_->localizer();
+    window.localizer = texts_;
     window.quit_application = [this] { quit_app(); };
     const bool opened = windows_->open_update(window);
     update_offer_waiting_ = !opened && windows_->sign_in_open();

@@ -8,6 +8,7 @@
 #include "auth/sign_in_flow.h"
 #include "common/strings.h"
 #include "config/config_store.h"
+#include "config/store_texts.h"
 #include "logging/log.h"
 #include "service/service_client.h"
 
@@ -44,11 +45,12 @@ int run_terminal_sign_in(const CommandLine& cl, std::ostream& out, std::ostream&
     }
 
     auto store = open_mode_store(cl);
+    const auto texts = open_texts(*store);
     install_interrupt_handlers();
     AuthApp auth(store, make_service_client(store));
     InterruptibleWaiter waiter(interrupt_flag());
     SignInFlow flow(auth, waiter);
-    auto page_text = [&](const std::string& key) { return store->translate("authui_" + key, key); };
+    auto page_text = [&](const std::string& key) { return texts->translate("authui_" + key, key); };
 
     out << "Requesting an activation link for " << email << "..." << std::endl;
     const InitiateResult started = flow.start(email);
@@ -59,7 +61,7 @@ int run_terminal_sign_in(const CommandLine& cl, std::ostream& out, std::ostream&
         return 2;
     }
     log::info("Activation link requested");
-    out << fill(store->translate("authui_waiting_message", "We sent an activation link to {}."),
+    out << fill(texts->translate("authui_waiting_message", "We sent an activation link to {}."),
                 email)
         << "\n"
         << "Waiting for the activation (up to 2 minutes; Ctrl-C cancels)..." << std::endl;
@@ -70,7 +72,7 @@ int run_terminal_sign_in(const CommandLine& cl, std::ostream& out, std::ostream&
     switch (outcome) {
         case SignInOutcome::Saved:
             out << "TOKEN-SAVED" << std::endl;
-            out << fill(store->translate("auth_logged_in", "Signed in as {}"), email) << std::endl;
+            out << fill(texts->translate("auth_logged_in", "Signed in as {}"), email) << std::endl;
             return 0;
         case SignInOutcome::TimedOut:
             err << "The activation link was not opened in time. Run --sign-in again for a new link."
@@ -85,6 +87,7 @@ int run_terminal_sign_in(const CommandLine& cl, std::ostream& out, std::ostream&
 
 int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     auto store = open_mode_store(cl);
+    const auto texts = open_texts(*store);
     if (store->token().empty()) {
         out << "Nobody is signed in on this device." << std::endl;
         return 0;
@@ -100,7 +103,7 @@ int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream
     // copy remains to be removed.
     const bool already_ended = !deactivated && session.last_status() == 401;
     if (!deactivated && !already_ended) {
-        err << store->translate("authui_err_signout", "Signing out failed.")
+        err << texts->translate("authui_err_signout", "Signing out failed.")
             << " You are still signed in on this device." << std::endl;
         return 2;
     }
@@ -117,7 +120,7 @@ int run_terminal_sign_out(const CommandLine& cl, std::ostream& out, std::ostream
     if (already_ended)
         out << "The session had already ended on the service; the token was removed here."
             << std::endl;
-    out << store->translate("authui_signedout_title", "You are signed out") << std::endl;
+    out << texts->translate("authui_signedout_title", "You are signed out") << std::endl;
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "common/exit_hooks.h"
 #include "common/path_text.h"
 #include "common/strings.h"
+#include "config/store_texts.h"
 #include "http/create_http_client.h"
 #include "localization/placeholders.h"
 #include "logging/init_logging.h"
@@ -59,6 +60,7 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     }
     config_ = std::make_shared<ConfigStore>(config_options);
     init_logging(config_->log_dir());
+    texts_ = open_texts(*config_);
     service_ = std::make_shared<ServiceClient>(
         config_, options_.transport ? options_.transport : http::create_http_client());
 
@@ -271,7 +273,7 @@ TrayMenuFacts VorselQuibexApp::menu_facts() {
 
 std::string VorselQuibexApp::translate(const std::string& key,
                                        const std::string& default_text) const {
-    return config_->translate(key, default_text);
+    return texts_->translate(key, default_text);
 }
 
 bool VorselQuibexApp::wait_for_background_work(std::chrono::milliseconds timeout) {

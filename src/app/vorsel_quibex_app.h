@@ -165,6 +165,8 @@ class VorselQuibexApp {
     std::string platform_name_;
     std::shared_ptr<PlatformManager> platform_manager_;
     std::shared_ptr<ConfigStore> config_;
+    // The texts of the configured language, opened once at start.
+    std::shared_ptr<LocalizationManager> texts_;
     std::shared_ptr<ServiceClient> service_;
     BaseNotificationService* notifier_ = nullptr;
     std::shared_ptr<ProcessControl> process_control_;

@@ -96,7 +96,6 @@ ConfigStore::ConfigStore(ConfigOptions options) : options_(std::move(options)) {
                                                 : PlatformFactory::create_token_store(user_dir));
 
     load_config();
-    setup_localization();
 }
 
 std::optional<std::string> ConfigStore::env(const std::string& name) const {
@@ -300,7 +299,7 @@ void ConfigStore::save_locked() {
     // It goes to protected storage first: if that fails, user.ini is left as it was.
     token_->save();
     write_file_atomically(user_config_file_, doc.serialize());
-    log::info("{}", translate("config_saved", "User configuration saved successfully."));
+    log::info("User configuration saved successfully.");
 }
 
 void ConfigStore::save_config() {
@@ -381,41 +380,8 @@ void ConfigStore::set_last_check(const std::string& format) {
     log::info("last_check updated: {}", text);
 }
 
-void ConfigStore::setup_localization() {
-    const std::string language = get(key::language, "en");
-    auto search = options_.locale_search ? *options_.locale_search : LocaleSearch::from_runtime();
-    auto manager = std::make_shared<LocalizationManager>(language, search);
-    {
-        std::lock_guard lock(mutex_);
-        localizer_ = std::move(manager);
-    }
-    log::info("Localization initialized for language: {}", language);
-}
-
-void ConfigStore::set_language(const std::string& code) {
-    std::lock_guard lock(mutex_);
-    config_.ensure_section("SETTINGS").set("language", code);
-    if (localizer_)
-        localizer_->set_language(code);
-    save_locked();
-    log::info("Language changed to: {}", code);
-}
-
-std::vector<std::string> ConfigStore::get_available_languages() const {
-    auto manager = localizer();
-    return manager ? manager->get_available_languages() : std::vector<std::string>{"en"};
-}
-
-std::string ConfigStore::translate(const std::string& key, const std::string& default_text) const {
-    auto manager = localizer();
-    if (manager)
-        return manager->translate(key, default_text);
-    return default_text.empty() ? key : default_text;
-}
-
-std::shared_ptr<LocalizationManager> ConfigStore::localizer() const {
-    std::lock_guard lock(mutex_);
-    return localizer_;
+LocaleSearch ConfigStore::locale_search() const {
+    return options_.locale_search ? *options_.locale_search : LocaleSearch::from_runtime();
 }
 
 void ConfigStore::set_config_file(const fs::path& config_file) {

@@ -78,11 +78,8 @@ class ConfigStore {
     bool can_update() const;
     void set_last_check(const std::string& format = "%Y-%m-%d %H:%M:%S");
 
-    void setup_localization();
-    void set_language(const std::string& code);
-    std::vector<std::string> get_available_languages() const;
-    std::string translate(const std::string& key, const std::string& default_text = "") const;
-    std::shared_ptr<LocalizationManager> localizer() const;
+    // Where this installation keeps its locale files (the texts themselves: open_texts).
+    LocaleSearch locale_search() const;
 
     // Points the store at another base configuration file (the --config option) and loads again.
     void set_config_file(const std::filesystem::path& config_file);
@@ -111,7 +108,6 @@ class ConfigStore {
     std::filesystem::path config_file_;
     std::filesystem::path user_config_file_;
     bool is_dev_mode_ = false;
-    std::shared_ptr<LocalizationManager> localizer_;
     std::unique_ptr<TokenCustody> token_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "common/strings.h"
 #include "config/config_store.h"
+#include "config/store_texts.h"
 #include "logging/log.h"
 
 namespace quibex {
@@ -39,7 +40,10 @@ bool has_signed_out_pass_term(const std::string& title) {
 DesktopNotificationService::DesktopNotificationService(bool available,
                                                        std::shared_ptr<ConfigStore> store,
                                                        std::ostream& out)
-    : BaseNotificationService(out), enabled_(available), store_(std::move(store)) {}
+    : BaseNotificationService(out),
+      enabled_(available),
+      store_(std::move(store)),
+      texts_(store_ ? open_texts(*store_) : nullptr) {}
 
 void DesktopNotificationService::notify(const std::string& title, const std::string& message,
                                         const std::string& level) {
@@ -120,7 +124,7 @@ void DesktopNotificationService::deliver(const std::string& title, const std::st
     }
     Held notice{title, message};
     if (use_keys && store_)
-        notice = {store_->translate(title, title), store_->translate(message, message)};
+        notice = {texts_->translate(title, title), texts_->translate(message, message)};
     std::lock_guard lock(show_mutex_);
     // Older notices first: a notice must not overtake one the desktop has not taken yet.
     held_.push_back(std::move(notice));

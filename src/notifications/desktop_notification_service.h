@@ -13,6 +13,7 @@
 namespace quibex {
 
 class ConfigStore;
+class LocalizationManager;
 
 // What every desktop notice service (a tray balloon, a freedesktop notification) does before a
 // notice reaches the screen, written once for all platforms:
@@ -72,6 +73,8 @@ class DesktopNotificationService : public BaseNotificationService {
 
     std::atomic<bool> enabled_;
     std::shared_ptr<ConfigStore> store_;
+    // The texts for keyed notices, in the store's language at the service's start.
+    std::shared_ptr<LocalizationManager> texts_;
     // Serialises showing, so held notices keep their order.
     mutable std::mutex show_mutex_;
     std::deque<Held> held_;

@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "common/time_format.h"
 #include "config/config_store.h"
+#include "config/store_texts.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "pipeline/name_fit.h"
@@ -389,9 +390,10 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
 
 void FileProcessor::notify_skipped(int count) {
     try {
-        std::string title = config_->translate("skipped_files_title", "Unsupported Files Skipped");
+        const auto texts = open_texts(*config_);
+        std::string title = texts->translate("skipped_files_title", "Unsupported Files Skipped");
         std::string message =
-            config_->translate("skipped_files_message", "{} file(s) skipped (unsupported format).");
+            texts->translate("skipped_files_message", "{} file(s) skipped (unsupported format).");
         if (auto pos = message.find("{}"); pos != std::string::npos)
             message.replace(pos, 2, std::to_string(count));
         BaseNotificationService& service =

@@ -8,6 +8,7 @@
 #include "common/strings.h"
 #include "config/checked_setting.h"
 #include "config/config_store.h"
+#include "config/store_texts.h"
 #include "localization/placeholders.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
@@ -375,14 +376,15 @@ void UploadScheduler::run_update_check() {
         hooks_.update_client->record_update_notification(*info);
         if (hooks_.notifier != nullptr) {
             try {
+                const auto texts = open_texts(*config_);
                 const std::string title =
                     evaluation.mandatory
-                        ? config_->translate("critical_update_required", "Update Available")
-                        : config_->translate("update_available_notification", "Update Available");
+                        ? texts->translate("critical_update_required", "Update Available")
+                        : texts->translate("update_available_notification", "Update Available");
                 hooks_.notifier->show_notification(
                     title,
                     fill_placeholders(
-                        config_->translate("update_version_reason", "Version {0} - {1}"),
+                        texts->translate("update_version_reason", "Version {0} - {1}"),
                         {evaluation.latest_version.value_or(info->version), evaluation.reason}));
                 log::info("Update notification sent: {}", title);
             } catch (const std::exception& e) {

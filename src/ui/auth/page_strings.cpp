@@ -3,13 +3,14 @@
 #include "common/constants.h"
 #include "common/strings.h"
 #include "config/config_store.h"
+#include "config/store_texts.h"
 
 namespace quibex {
 
 nlohmann::ordered_json page_strings(const ConfigStore& config) {
     static const std::string prefix = "authui_";
     nlohmann::ordered_json strings = nlohmann::ordered_json::object();
-    const auto localizer = config.localizer();
+    const auto localizer = open_texts(config);
     if (localizer) {
         for (const auto& [key, text] : localizer->translations()) {
             if (starts_with(key, prefix))

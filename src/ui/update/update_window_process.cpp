@@ -6,6 +6,7 @@
 
 #include "common/path_text.h"
 #include "config/config_store.h"
+#include "config/store_texts.h"
 #include "logging/init_logging.h"
 #include "platform/runtime_layout.h"
 #include "update/base_update_client.h"
@@ -106,7 +107,7 @@ int run_from_cli(const std::vector<std::string>& args, std::ostream& out,
     request.info_file = *info_file;
     try {
         request.config = services.load_config ? services.load_config() : default_config();
-        request.localizer = request.config ? request.config->localizer() : nullptr;
+        request.localizer = request.config ? open_texts(*request.config) : nullptr;
         request.client =
             services.create_client
                 ? services.create_client(request.config)

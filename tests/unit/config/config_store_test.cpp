@@ -7,6 +7,7 @@
 #include "common/time_format.h"
 #include "config/checked_setting.h"
 #include "config/config_store.h"
+#include "config/store_texts.h"
 #include "fakes/fake_platform_manager.h"
 #include "fakes/fake_token_store.h"
 #include "log_capture.h"
@@ -253,17 +254,18 @@ TEST_F(ConfigStoreTest, BooleansAndVerification) {
     EXPECT_TRUE(config->requests_verify()) << "an unreadable value verifies";
 }
 
-TEST_F(ConfigStoreTest, LanguageIsStoredAsAskedEvenWithoutLocaleFile) {
+TEST_F(ConfigStoreTest, TextsFollowTheStoredLanguageAndFallBackToEnglish) {
     write_file(tmp.path() / "runtime" / "resources" / "locales" / "en.json",
                R"({"config_saved": "Saved."})");
     write_file(tmp.path() / "runtime" / "resources" / "locales" / "nl.json",
                R"({"config_saved": "Opgeslagen."})");
     auto config = make();
-    config->set_language("nl");
-    EXPECT_EQ(config->translate("config_saved"), "Opgeslagen.");
-    config->set_language("fr");
-    EXPECT_EQ(config->localizer()->get_current_language(), "en");
-    EXPECT_EQ(make()->get(key::language, ""), "fr");
+    config->set(key::language, "nl");
+    EXPECT_EQ(open_texts(*config)->translate("config_saved"), "Opgeslagen.");
+    config->set(key::language, "fr");
+    config->save_config();
+    EXPECT_EQ(open_texts(*config)->get_current_language(), "en");
+    EXPECT_EQ(make()->get(key::language, ""), "fr") << "stored as asked";
 }
 
 TEST_F(ConfigStoreTest, UserConfigDirFallsBackToTheFactoryManager) {

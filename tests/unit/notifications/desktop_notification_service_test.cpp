@@ -136,7 +136,6 @@ TEST(DesktopNotificationService, TranslatesKeysThroughItsStore) {
     SharedConfig config;
     test::write_file(config.dir / "runtime" / "resources" / "locales" / "en.json",
                      R"({"done_title": "Upload failed", "done_message": "{0} files"})");
-    config.own.store->setup_localization();
     config.sign_in_elsewhere("token-4");
     RecordingService service(true, config.own.store);
     service.show_notification("done_title", "done_message", true);
