@@ -34,16 +34,23 @@ def log_seconds(text, start_marker, end_marker):
     return (stamp(end) - stamp(start)).total_seconds()
 
 
+def form_fields(batch):
+    """curl's -F arguments for one batch: the client's multipart fields, text fields first."""
+    args = []
+    for i, _ in enumerate(batch):
+        args += ["-F", "Files[%d].RelativeFolderPath=ToVorsel" % i,
+                 "-F", "files[%d].Type=ToVorsel" % i]
+    for i, path in enumerate(batch):
+        args += ["-F", "Files[%d].File=@%s;type=application/octet-stream" % (i, path)]
+    return args
+
+
 def curl_batches(paths, batch_size, url, token):
     for first in range(0, len(paths), batch_size):
         batch = paths[first:first + batch_size]
         args = ["curl", "-s", "-S", "-o", "/dev/null", "-w", "%{http_code}",
                 "-H", "Authorization: Bearer " + token]
-        for i, _ in enumerate(batch):
-            args += ["-F", "Files[%d].RelativeFolderPath=ToVorsel" % i,
-                     "-F", "files[%d].Type=ToVorsel" % i]
-        for i, path in enumerate(batch):
-            args += ["-F", "Files[%d].File=@%s;type=application/octet-stream" % (i, path)]
+        args += form_fields(batch)
         status = subprocess.run(args + [url], check=True, stdout=subprocess.PIPE).stdout
         if status != b"200":
             raise RuntimeError("curl got HTTP %s" % status.decode())
@@ -60,11 +67,7 @@ def curl_one_process(paths, batch_size, url, token):
             args.append("--next")
         args += ["-o", "/dev/null", "-w", "%{http_code}\n",
                  "-H", "Authorization: Bearer " + token]
-        for i, _ in enumerate(batch):
-            args += ["-F", "Files[%d].RelativeFolderPath=ToVorsel" % i,
-                     "-F", "files[%d].Type=ToVorsel" % i]
-        for i, path in enumerate(batch):
-            args += ["-F", "Files[%d].File=@%s;type=application/octet-stream" % (i, path)]
+        args += form_fields(batch)
         args.append(url)
         count += 1
     statuses = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout.split()

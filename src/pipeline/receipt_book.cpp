@@ -8,7 +8,6 @@
 #include "common/path_text.h"
 #include "common/py_json.h"
 #include "logging/log.h"
-#include "platform/durable_append.h"
 #include "platform/file_lock.h"
 
 namespace quibex {
@@ -107,8 +106,19 @@ void ReceiptBook::append(const std::vector<Receipt>& receipts) const {
     std::map<std::string, std::string> by_month;
     for (const auto& receipt : receipts)
         by_month[receipt.time.substr(0, 7)] += receipt_line(receipt) + "\n";
-    for (const auto& [month, lines] : by_month)
-        append_durably(folder_ / utf8_path(month + ".jsonl"), lines);
+    for (const auto& [month, lines] : by_month) {
+        const fs::path file = folder_ / utf8_path(month + ".jsonl");
+        // A process killed in mid-append leaves a line without its end: the next receipt must
+        // start a line of its own, or it would be lost with the torn one.
+        std::ifstream tail(file, std::ios::binary | std::ios::ate);
+        bool torn = false;
+        if (tail && tail.tellg() > 0) {
+            tail.seekg(-1, std::ios::end);
+            torn = tail.get() != '\n';
+        }
+        tail.close();
+        append_durably(file, torn ? "\n" + lines : lines);
+    }
 }
 
 std::vector<Receipt> ReceiptBook::read(const std::string& since, int* damaged) const {

@@ -79,13 +79,18 @@ TEST(ReceiptBook, ADamagedLineIsSkippedAndCountedNeverTheEnd) {
             << "\n"                                             // blank: fine
             << "\xff\xfe garbage\r\n";
     }
+    {
+        // As a kill in mid-append leaves it: no line end.
+        std::ofstream out(tmp.path() / "2026-12.jsonl", std::ios::app | std::ios::binary);
+        out << "{\"time\": \"2026-12-01 09:00:02\", \"pa";
+    }
     book.append(receipt_at("2026-12-02 09:00:00", "last.pdf"));
     std::ofstream(tmp.path() / "notes.txt") << "not ours";
 
     int damaged = -1;
     EXPECT_EQ(paths_of(book.read("", &damaged)),
               (std::vector<std::string>{"first.pdf", "last.pdf"}));
-    EXPECT_EQ(damaged, 4);
+    EXPECT_EQ(damaged, 5) << "the torn line stays apart from the receipt after it";
 }
 
 TEST(ReceiptBook, PruningDropsWhatIsOlderThanTheCutOffAndKeepsTheRest) {
