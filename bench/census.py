@@ -1,6 +1,7 @@
 """Where the files of an upload root lie, told apart by content (SHA-256); the Python twin of
 tests/reliability/file_census.* for the crash matrix."""
 
+import json
 import os
 import re
 from collections import defaultdict
@@ -19,6 +20,7 @@ class Census:
     def __init__(self, root):
         self.root = Path(root)
         self.by_digest = defaultdict(list)   # digest -> [(place, path)]
+        self.receipts = {}                   # kept path -> digest, of every readable receipt
         self.stale_records = []              # staging records without their file
         # Temporary files of records or metrics whose writing a kill cut short, outside the
         # staging area: no document, and nothing reads them.
@@ -39,6 +41,9 @@ class Census:
                     place = "unsupported"
                 elif rel == ("System", "metrics.json"):
                     continue
+                elif rel[0] == "receipts":
+                    self._read_receipts(path)
+                    continue
                 elif rel[0] == "System":
                     place = "elsewhere"
                 else:
@@ -54,6 +59,15 @@ class Census:
                     continue
                 self.by_digest[sha256_file(path)].append((place, path))
         self.staging = staging
+
+    def _read_receipts(self, path):
+        with open(path, "rb") as f:
+            for line in f:
+                try:
+                    receipt = json.loads(line)
+                    self.receipts[receipt["kept"]] = receipt["sha256"]
+                except (ValueError, KeyError, TypeError):
+                    pass  # a line a kill cut short: the reader skips it too
 
     def where(self, digest):
         return self.by_digest.get(digest, [])
@@ -74,6 +88,8 @@ class Census:
                 place, path = seen[0]
                 if place in ("unsupported", "elsewhere") or clean(path.name) != name:
                     out.append("misplaced: %s at %s" % (name, path))
+                elif place == "backup" and self.receipts.get(str(path)) != digest:
+                    out.append("backed up without its receipt: %s" % path)
         if not tidy:
             return out
         for digest, seen in self.by_digest.items():

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Upload throughput of the client against the devserver, and of curl uploading the same files
 in the same batches (the same multipart fields, one request per batch) to the same server in
-the same run. Rounds alternate between the two; medians are compared (goal: ratio >= 0.9).
+the same run: one curl process per batch, and one curl process sending every batch over one
+reused connection (`--next`). Rounds turn the order of the three; medians are compared (goals:
+ratio >= 0.9 against curl per batch, >= 1.0 for the whole process against curl --next).
 
 The client's figure is taken twice: for the whole `--upload-now` process (start-up, token
 checks, staging, upload, backups) and for its upload phase alone (log lines "Upload cycle:
@@ -32,19 +34,45 @@ def log_seconds(text, start_marker, end_marker):
     return (stamp(end) - stamp(start)).total_seconds()
 
 
+def form_fields(batch):
+    """curl's -F arguments for one batch: the client's multipart fields, text fields first."""
+    args = []
+    for i, _ in enumerate(batch):
+        args += ["-F", "Files[%d].RelativeFolderPath=ToVorsel" % i,
+                 "-F", "files[%d].Type=ToVorsel" % i]
+    for i, path in enumerate(batch):
+        args += ["-F", "Files[%d].File=@%s;type=application/octet-stream" % (i, path)]
+    return args
+
+
 def curl_batches(paths, batch_size, url, token):
     for first in range(0, len(paths), batch_size):
         batch = paths[first:first + batch_size]
         args = ["curl", "-s", "-S", "-o", "/dev/null", "-w", "%{http_code}",
                 "-H", "Authorization: Bearer " + token]
-        for i, _ in enumerate(batch):
-            args += ["-F", "Files[%d].RelativeFolderPath=ToVorsel" % i,
-                     "-F", "files[%d].Type=ToVorsel" % i]
-        for i, path in enumerate(batch):
-            args += ["-F", "Files[%d].File=@%s;type=application/octet-stream" % (i, path)]
+        args += form_fields(batch)
         status = subprocess.run(args + [url], check=True, stdout=subprocess.PIPE).stdout
         if status != b"200":
             raise RuntimeError("curl got HTTP %s" % status.decode())
+
+
+def curl_one_process(paths, batch_size, url, token):
+    """All batches from one curl process, one request after the other over one reused
+    connection (`--next` starts the next request of the same process)."""
+    args = ["curl", "-s", "-S"]
+    count = 0
+    for first in range(0, len(paths), batch_size):
+        batch = paths[first:first + batch_size]
+        if first > 0:
+            args.append("--next")
+        args += ["-o", "/dev/null", "-w", "%{http_code}\n",
+                 "-H", "Authorization: Bearer " + token]
+        args += form_fields(batch)
+        args.append(url)
+        count += 1
+    statuses = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout.split()
+    if statuses != [b"200"] * count:
+        raise RuntimeError("curl --next got %s" % statuses)
 
 
 def main():
@@ -69,7 +97,7 @@ def main():
         paths = sorted(pristine.iterdir())
         total = sum(p.stat().st_size for p in paths)
         url = server.base_url + "/api/upload/multiple"
-        whole, phase, curl = [], [], []
+        whole, phase, curl, curl_next = [], [], [], []
         def run_client():
             client.uploads.mkdir(parents=True, exist_ok=True)
             for p in paths:
@@ -88,9 +116,16 @@ def main():
             curl_batches(paths, 20, url, token)
             curl.append(time.perf_counter() - started)
 
+        def run_curl_next():
+            started = time.perf_counter()
+            curl_one_process(paths, 20, url, token)
+            curl_next.append(time.perf_counter() - started)
+
+        runners = [run_client, run_curl_next, run_curl]
         for round_number in range(args.rounds):
-            # Each goes first in every other round.
-            for run in ((run_client, run_curl) if round_number % 2 == 0 else (run_curl, run_client)):
+            # The order turns every round, so that none always goes first.
+            shift = round_number % len(runners)
+            for run in runners[shift:] + runners[:shift]:
                 run()
                 # What the service stored goes, so that memory stays free.
                 benchlib.remove(shm / "server" / "received")
@@ -104,8 +139,13 @@ def main():
               % (rate(phase), statistics.median(phase), ", ".join("%.3f" % s for s in phase)))
         print("client, whole process:   %7.1f MiB/s  (median %.3f s; %s)"
               % (rate(whole), statistics.median(whole), ", ".join("%.3f" % s for s in whole)))
+        print("curl --next, one process:%7.1f MiB/s  (median %.3f s; %s)"
+              % (rate(curl_next), statistics.median(curl_next),
+                 ", ".join("%.3f" % s for s in curl_next)))
         print("ratio client/curl: upload phase %.2f, whole process %.2f (goal >= 0.9)"
               % (rate(phase) / rate(curl), rate(whole) / rate(curl)))
+        print("ratio whole process/curl --next: %.2f (goal >= 1.0)"
+              % (rate(whole) / rate(curl_next)))
     finally:
         server.stop()
         benchlib.remove(work)

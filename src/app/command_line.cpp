@@ -48,6 +48,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         cl.mode = RunMode::Headless;
     } else if (has(args, "--upload-now")) {
         cl.mode = RunMode::UploadNow;
+    } else if (has(args, "--receipts")) {
+        cl.mode = RunMode::Receipts;
+        cl.since = value_after(args, "--since");
+        cl.json = has(args, "--json");
     }
     return cl;
 }

@@ -16,6 +16,7 @@ enum class RunMode {
     SignOut,    // --sign-out: sign-out in the terminal
     Headless,   // the application without a tray
     UploadNow,  // one manual upload cycle
+    Receipts,   // --receipts: print the receipts of delivered files
     Tray,
 };
 
@@ -30,6 +31,9 @@ struct CommandLine {
     std::optional<std::filesystem::path> config_file;
     // The argument after --sign-in, when there is one.
     std::optional<std::string> email;
+    // --receipts: the argument after --since, and whether --json was given.
+    std::optional<std::string> since;
+    bool json = false;
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& args);

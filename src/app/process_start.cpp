@@ -2,6 +2,7 @@
 
 #include "app/auth_window_process.h"
 #include "app/command_line.h"
+#include "app/receipts_listing.h"
 #include "app/single_instance.h"
 #include "app/terminal_auth.h"
 #include "app/vorsel_quibex_app.h"
@@ -10,6 +11,7 @@
 #include "common/process_args.h"
 #include "config/config_store.h"
 #include "logging/log.h"
+#include "platform/terminal_output.h"
 #include "ui/ui_self_test.h"
 #include "ui/update/update_window_process.h"
 
@@ -131,6 +133,7 @@ int guarded_run(const CommandLine& cl, const ProgramParts& parts, std::ostream& 
     options.config_file = cl.config_file;
     options.console = &out;
     options.start_scheduler = headless;
+    options.progress_bar = !headless && &out == &std::cout && platform::stdout_is_terminal();
     options.create_update_client = parts.create_update_client;
     int status = 0;
     {
@@ -182,6 +185,8 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
                 return guarded_run(cl, parts, out, true);
             case RunMode::UploadNow:
                 return guarded_run(cl, parts, out, false);
+            case RunMode::Receipts:
+                return run_receipts_listing(cl, out, err);
             case RunMode::Tray:
                 return tray_main(args, parts, out);
         }

@@ -1,5 +1,6 @@
 #include "app/tray_menu.h"
 
+#include "app/upload_progress_text.h"
 #include "common/constants.h"
 #include "logging/log.h"
 
@@ -15,6 +16,11 @@ std::vector<MenuItem> build_tray_menu(TrayManager& tray, const TrayMenuFacts& fa
         return item(key, fallback, [open = actions.open_location, folder] { open(folder); });
     };
 
+    if (const std::string status = menu_status_line(facts, translate); !status.empty()) {
+        MenuItem line = tray.create_menu_item(status, [] {});
+        line.enabled = false;
+        items.push_back(std::move(line));
+    }
     if (!facts.reachable)
         items.push_back(item("refresh_app", "Refresh App", actions.refresh_app));
     if (!facts.signed_in && facts.reachable)
@@ -31,6 +37,7 @@ std::vector<MenuItem> build_tray_menu(TrayManager& tray, const TrayMenuFacts& fa
         location("backup_location", "Backup", "backup"),
         location("failed_location", "Failed", "failed"),
         location("unsupported_location", "Unsupported Files", "unsupported"),
+        location("receipts_location", "Receipts", "receipts"),
     };
     if (facts.ftps_folder)
         locations.push_back(location("ftps_location", "FTPS", "ftps"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/upload_progress.h"
 #include "platform/tray_manager.h"
 
 namespace quibex {
@@ -22,6 +23,9 @@ struct TrayMenuFacts {
     // Empty: this platform cannot start us with the session.
     std::optional<bool> autostart;
     std::optional<bool> schedule_enabled;
+    // The signed-in address, when known, and the run under way, for the status line.
+    std::string account;
+    std::optional<UploadProgress> upload;
 };
 
 // What each menu entry does.

@@ -53,6 +53,15 @@ void TrayPresenter::show_tooltip(TooltipForm form) {
     }
 }
 
+void TrayPresenter::show_hover_text(const std::string& text) {
+    if (!tray_ || !icon_created_)
+        return;
+    try {
+        tray_->update_tooltip(text);
+    } catch (const std::exception&) {
+    }
+}
+
 void TrayPresenter::show_timing(const TimingInfo& timing) {
     if (!tray_ || !icon_created_)
         return;

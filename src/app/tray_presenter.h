@@ -38,6 +38,8 @@ class TrayPresenter {
     std::vector<MenuItem> menu_items();
     void refresh_menu();
     void show_tooltip(TooltipForm form);
+    // A hover text of its own (the progress of a run) until the next tooltip replaces it.
+    void show_hover_text(const std::string& text);
     // The scheduler moved its times: the hover text shows them at once.
     void show_timing(const TimingInfo& timing);
     // "idle", "uploading" or "error".

@@ -3,6 +3,7 @@
 #include "common/path_text.h"
 #include "common/strings.h"
 #include "config/config_store.h"
+#include "pipeline/receipt_book.h"
 
 namespace quibex {
 
@@ -28,6 +29,9 @@ fs::path location_folder(const ConfigStore& config, const std::string& location)
         return root / "System" / "Failed";
     if (location == "unsupported")
         return root / "Unsupported Files";
+    // Where the pipeline writes them: below the base path itself, even one named "FTPS".
+    if (location == "receipts")
+        return receipts_folder(utf8_path(config.get_base_path()));
     if (location == "ftps")
         return root / "FTPS" / "Out";
     return root / "Upload Folders" / "ToVorsel";

@@ -11,7 +11,8 @@ class ConfigStore;
 // in a folder named "FTPS".
 std::filesystem::path upload_root(const ConfigStore& config);
 
-// The folder a menu entry opens: "upload", "backup", "failed", "unsupported" or "ftps".
+// The folder a menu entry opens: "upload", "backup", "failed", "unsupported", "receipts" or
+// "ftps".
 std::filesystem::path location_folder(const ConfigStore& config, const std::string& location);
 
 }  // namespace quibex

@@ -75,7 +75,14 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
         }
     }
 
-    upload_manager_ = std::make_shared<UploadManager>(config_, service_);
+    // Batches go out over one kept connection of their own; every other call keeps a fresh
+    // one, so that a sign-in check never queues behind an upload for the kept connection.
+    http::ClientOptions kept;
+    kept.keep_alive = true;
+    upload_manager_ = std::make_shared<UploadManager>(
+        config_, options_.transport
+                     ? service_
+                     : std::make_shared<ServiceClient>(config_, http::create_http_client(kept)));
     try {
         session_manager_ = std::make_shared<SessionManager>(config_, service_, console_);
     } catch (const std::exception& e) {
@@ -86,6 +93,7 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     make_scheduler();
     make_windows();
     make_presenter();
+    make_progress_display();
 
     SignInReminder::Hooks reminder_hooks;
     reminder_hooks.check = [this] {
@@ -244,6 +252,22 @@ void VorselQuibexApp::make_presenter() {
     presenter_ = std::make_unique<TrayPresenter>(std::move(tray), std::move(hooks), console_);
 }
 
+void VorselQuibexApp::make_progress_display() {
+    UploadProgressDisplay::Hooks hooks;
+    hooks.show_hover = [this](const std::string& text) { presenter_->show_hover_text(text); };
+    hooks.run_ended = [this] { presenter_->show_tooltip(TooltipForm::Upcoming); };
+    hooks.refresh_menu = [this] { presenter_->refresh_menu(); };
+    hooks.translate = [this](const std::string& key, const std::string& fallback) {
+        return translate(key, fallback);
+    };
+    if (options_.progress_bar)
+        hooks.terminal = &console_;
+    static const std::shared_ptr<Clock> clock = system_clock();
+    progress_display_ = std::make_unique<UploadProgressDisplay>(*clock, std::move(hooks));
+    upload_manager_->set_progress_listener(
+        [this](const UploadProgress& progress) { progress_display_->report(progress); });
+}
+
 TrayMenuFacts VorselQuibexApp::menu_facts() {
     TrayMenuFacts facts;
     facts.reachable = state_.reachable;
@@ -268,6 +292,8 @@ TrayMenuFacts VorselQuibexApp::menu_facts() {
         }
     }
     facts.schedule_enabled = upload_scheduler_->schedule_enabled();
+    facts.account = config_->get(key::email, "");
+    facts.upload = progress_display_ ? progress_display_->current() : std::nullopt;
     return facts;
 }
 
@@ -566,6 +592,10 @@ int VorselQuibexApp::upload_now_once() {
         std::tie(success, failed) = upload_scheduler_->run_upload_cycle(
             true,
             [this](const std::string& message, int current, int total) {
+                // The progress bar's line is wiped first, or the message would run on from it.
+                if (options_.progress_bar)
+                    console_ << "\r" << std::string(terminal_progress_bar({}).size() + 8, ' ')
+                             << "\r";
                 console_ << message << " (" << current << "/" << total << ")" << std::endl;
             },
             60, &cancel_event_);

@@ -17,6 +17,7 @@
 #include "app/tray_menu.h"
 #include "app/tray_presenter.h"
 #include "app/update_check.h"
+#include "app/upload_progress_display.h"
 #include "app/window_children.h"
 #include "common/cancel_event.h"
 #include "common/one_shot_timer.h"
@@ -47,6 +48,8 @@ struct AppOptions {
     std::function<std::unique_ptr<TrayManager>()> create_tray;
     // What the start-up check found missing for a tray (empty: usable).
     std::optional<std::string> tray_unusable_hint;
+    // A one-shot upload draws its progress bar on the console (standard output is a terminal).
+    bool progress_bar = false;
 
     // Services a test replaces; each falls back to the real one of this platform.
     std::shared_ptr<PlatformManager> platform_manager;
@@ -140,6 +143,7 @@ class VorselQuibexApp {
     void make_scheduler();
     void make_windows();
     void make_presenter();
+    void make_progress_display();
     TrayMenuFacts menu_facts();
     void run_manual_upload();
     void print_startup_summary();
@@ -182,6 +186,7 @@ class VorselQuibexApp {
     std::shared_ptr<UploadScheduler> upload_scheduler_;
     std::unique_ptr<WindowChildren> windows_;
     std::unique_ptr<TrayPresenter> presenter_;
+    std::unique_ptr<UploadProgressDisplay> progress_display_;
     CancelEvent cancel_event_;
     std::atomic<bool> running_{true};
     std::atomic<bool> manual_upload_running_{false};

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,12 +48,20 @@ struct Request {
     // Streamed download: each chunk of the body goes here instead of into Response::body.
     // Returning false aborts the transfer with TransportError kind "Aborted".
     std::function<bool(const char* data, std::size_t size)> on_body_chunk;
+    // Called while the body goes out with the bytes sent so far and the body's whole length
+    // (both count the multipart framing), possibly again with the same count while the answer
+    // is awaited. Called on the sending thread: keep it short.
+    std::function<void(std::uint64_t sent, std::uint64_t total)> on_upload_progress;
 };
 
 struct Response {
     int status = 0;
     Headers headers;  // names in lower case
     std::string body;
+    // One entry per Request::files part: the SHA-256 (64 hex digits) of the bytes the transport
+    // read from that file while sending it, so the file is never read twice; empty where the
+    // file was not read to its end.
+    std::vector<std::string> file_sha256;
     std::optional<std::string> header(const std::string& name) const;
 };
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/py_json.h"
+#include "common/sha256.h"
 #include "common/strings.h"
 #include "common/time_format.h"
 #include "config/config_store.h"
@@ -409,16 +410,46 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
         return;
     const auto now = clock_->now();
     const fs::path date_dir = get_backup_root() / format_local(now, "%Y-%m-%d");
+    struct Planned {
+        fs::path file;
+        std::string cleaned;
+        fs::path folder;
+        fs::path destination;
+    };
+    std::vector<Planned> plan;
+    std::vector<Receipt> receipts_due;
     for (const auto& file : uploaded_files) {
         try {
             std::error_code ec;
             if (!fs::exists(file, ec))
                 continue;
-            const std::string cleaned = clean_retry_marker(path_utf8(file.filename()));
-            const fs::path folder =
-                create_unique_folder(date_dir / utf8_path(get_category(file)),
-                                     make_perfile_folder_name(cleaned, clock_->now()));
-            const fs::path destination = folder / utf8_path(stored_document_name(cleaned));
+            Planned p{file, clean_retry_marker(path_utf8(file.filename())), {}, {}};
+            p.folder = create_unique_folder(date_dir / utf8_path(get_category(file)),
+                                            make_perfile_folder_name(p.cleaned, clock_->now()));
+            p.destination = p.folder / utf8_path(stored_document_name(p.cleaned));
+            receipts_due.push_back({format_local(clock_->now(), "%Y-%m-%d %H:%M:%S"),
+                                    take_delivery(file, p.cleaned), path_utf8(p.destination)});
+            plan.push_back(std::move(p));
+        } catch (const std::exception& e) {
+            log::error("Backup processing failed for {}: {}", file.string(), e.what());
+        }
+    }
+    // All receipts of the call reach the disk in one flush, before any file moves: a file in
+    // the backup tree always has its receipt, and a batch costs one flush, not one per file.
+    try {
+        receipts().append(receipts_due);
+    } catch (const std::exception& e) {
+        log::error("Receipts could not be written; {} delivered files stay staged: {}", plan.size(),
+                   e.what());
+        for (const auto& p : plan) {
+            std::error_code ec;
+            fs::remove(p.folder, ec);
+        }
+        return;
+    }
+    for (const auto& [file, cleaned, folder, destination] : plan) {
+        try {
+            std::error_code ec;
             try {
                 move_file(file, destination);
             } catch (const std::exception& e) {
@@ -451,6 +482,47 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
             log::error("Backup processing failed for {}: {}", file.string(), e.what());
         }
     }
+}
+
+void FileProcessor::expect_receipt(const fs::path& staged, Delivery delivery) {
+    std::lock_guard lock(deliveries_mutex_);
+    deliveries_[staged] = std::move(delivery);
+}
+
+ReceiptBook FileProcessor::receipts() const {
+    return ReceiptBook(receipts_folder(base_path()));
+}
+
+Delivery FileProcessor::take_delivery(const fs::path& staged, const std::string& cleaned) {
+    {
+        std::lock_guard lock(deliveries_mutex_);
+        auto it = deliveries_.find(staged);
+        if (it != deliveries_.end()) {
+            Delivery delivery = std::move(it->second);
+            deliveries_.erase(it);
+            return delivery;
+        }
+    }
+    // Only here is a file read a second time: the answer of the run that sent it is lost.
+    Delivery delivery;
+    std::error_code ec;
+    const fs::path relative = fs::weakly_canonical(staged, ec)
+                                  .parent_path()
+                                  .lexically_relative(fs::weakly_canonical(get_temp_dir(), ec));
+    delivery.relative_path = cleaned;
+    if (!relative.empty() && *relative.begin() != "..") {
+        std::string folders;
+        for (const auto& part : relative)
+            folders += path_utf8(part) + "/";
+        delivery.relative_path = folders + cleaned;
+    }
+    delivery.size = fs::file_size(staged, ec);
+    try {
+        delivery.sha256 = sha256_file_hex(staged);
+    } catch (const std::exception&) {
+    }
+    delivery.answer = "recovered after an interrupted run";
+    return delivery;
 }
 
 void FileProcessor::mark_delivered(const std::vector<fs::path>& uploaded_files) {
@@ -513,6 +585,13 @@ int FileProcessor::cleanup_old_backups() {
         fs::remove_all(it->path(), item_ec);
         ++removed;
         log::info("Removed old backup folder: {}", it->path().string());
+    }
+    // Receipts go with their backups, by the date of the cut-off: they may outlive a backup
+    // by a day, never the other way round.
+    try {
+        receipts().prune(format_local(cutoff, "%Y-%m-%d"));
+    } catch (const std::exception& e) {
+        log::warning("Old receipts could not be removed: {}", e.what());
     }
     return removed;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "common/clock.h"
 #include "pipeline/companion_name.h"
+#include "pipeline/receipt_book.h"
 #include "pipeline/upload_manager.h"
 
 namespace quibex {
@@ -44,7 +47,12 @@ class FileProcessor {
         const std::vector<std::filesystem::path>& upload_directories, bool skip_cutoff = false,
         std::vector<FailureRecord>* not_staged = nullptr,
         const std::set<std::filesystem::path>& ready_now = {});
+    // Each file's receipt is written and flushed before the file moves: a file in the backup
+    // tree always has one. A file whose receipt cannot be written stays where it is.
     void backup_files(const std::vector<std::filesystem::path>& uploaded_files);
+    // What the service said about a delivered staged file, for its receipt at the backup.
+    void expect_receipt(const std::filesystem::path& staged, Delivery delivery);
+    ReceiptBook receipts() const;
     // Notes in each file's staging record that the service has it, so a run cut short before
     // the backup backs it up at the next start instead of sending it again.
     void mark_delivered(const std::vector<std::filesystem::path>& uploaded_files);
@@ -70,6 +78,9 @@ class FileProcessor {
     std::filesystem::path stage_one(const std::filesystem::path& file,
                                     const std::filesystem::path& src_dir);
     void notify_skipped(int count);
+    // The delivery noted for `staged`, or one rebuilt from the file itself (a run cut short
+    // between the answer and the backup leaves nothing else).
+    Delivery take_delivery(const std::filesystem::path& staged, const std::string& cleaned);
 
     std::shared_ptr<ConfigStore> config_;
     std::shared_ptr<Clock> clock_;
@@ -79,6 +90,8 @@ class FileProcessor {
     std::string backup_dir_name_;
     std::vector<std::string> allowed_;
     std::set<std::string> allowed_set_;
+    std::mutex deliveries_mutex_;
+    std::map<std::filesystem::path, Delivery> deliveries_;
 };
 
 // The file's last extension, lower-cased with its dot; empty without one.

@@ -195,18 +195,41 @@ BatchResult UploadManager::upload_files_batch(const std::vector<fs::path>& files
                 close_batch();
         }
         current.files.push_back(f);
+        current.sizes.push_back({size, !companion});
         current_bytes += size;
         if (!companion)
             ++current.documents;
     }
     close_batch();
 
+    UploadProgress progress;
+    for (const auto& batch : batches) {
+        progress.files_total += batch.documents;
+        for (const auto& file : batch.sizes)
+            progress.bytes_total += file.size;
+    }
+    auto report = [this](const UploadProgress& now) {
+        if (!progress_listener_)
+            return;
+        try {
+            progress_listener_(now);
+        } catch (const std::exception& e) {
+            log::debug("Progress listener failed: {}", e.what());
+        }
+    };
+    report(progress);
     const int n = static_cast<int>(batches.size());
     for (int k = 1; k <= n; ++k) {
-        if (send_batch(batches[k - 1], k, n, batches, read_timeout, cancel, callback, on_delivered,
-                       result) == BatchEnd::Abort)
+        const BatchProgress batch_progress(progress, batches[k - 1].sizes);
+        const BatchEnd end = send_batch(batches[k - 1], k, n, batches, read_timeout, cancel,
+                                        callback, on_delivered, batch_progress, result);
+        progress = batch_progress.done();
+        report(progress);
+        if (end == BatchEnd::Abort)
             break;
     }
+    progress.running = false;
+    report(progress);
     int documents = 0;
     for (const auto& f : result.delivered) {
         if (!is_companion_path(f))
@@ -219,7 +242,7 @@ BatchResult UploadManager::upload_files_batch(const std::vector<fs::path>& files
 UploadManager::BatchEnd UploadManager::send_batch(
     const Batch& batch, int k, int n, const std::vector<Batch>& batches,
     std::chrono::seconds read_timeout, const CancelEvent* cancel, const ProgressCallback& callback,
-    const DeliveredCallback& on_delivered, BatchResult& result) {
+    const DeliveredCallback& on_delivered, const BatchProgress& progress, BatchResult& result) {
     auto fail_batch = [&](const Batch& b, const std::string& reason) {
         for (const auto& f : b.files)
             result.failed.push_back({f, reason});
@@ -269,6 +292,15 @@ UploadManager::BatchEnd UploadManager::send_batch(
                                  "application/octet-stream"});
     }
     const std::string url = upload_url_ + "/api/upload/multiple";
+    if (progress_listener_) {
+        options.on_upload_progress = [this, &progress](std::uint64_t sent, std::uint64_t total) {
+            try {
+                progress_listener_(progress.at(sent, total));
+            } catch (const std::exception&) {
+                // A listener's trouble never costs the transfer.
+            }
+        };
+    }
 
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (cancel != nullptr && cancel->is_set()) {
@@ -286,6 +318,7 @@ UploadManager::BatchEnd UploadManager::send_batch(
                     fail_batch(batch, "Invalid upload acknowledgement");
                     return BatchEnd::Next;
                 }
+                note_deliveries(batch, k, attempt, response);
                 result.delivered.insert(result.delivered.end(), outcome->delivered.begin(),
                                         outcome->delivered.end());
                 result.failed.insert(result.failed.end(), outcome->failed.begin(),
@@ -346,6 +379,31 @@ UploadManager::BatchEnd UploadManager::send_batch(
         sleep_(std::chrono::seconds(1 << (attempt - 1)));
     }
     return BatchEnd::Next;
+}
+
+void UploadManager::note_deliveries(const Batch& batch, int k, int attempt,
+                                    const http::Response& response) {
+    // Called for an acknowledgement already judged valid: one object per file, in order.
+    const auto items = nlohmann::ordered_json::parse(response.body, nullptr, false);
+    for (std::size_t i = 0; i < batch.files.size(); ++i) {
+        const auto& item = items[i];
+        if (!item["success"].get<bool>())
+            continue;
+        const fs::path& file = batch.files[i];
+        Delivery delivery;
+        delivery.relative_path =
+            get_relative_folder_path(file) + "/" + clean_retry_marker(path_utf8(file.filename()));
+        std::error_code ec;
+        delivery.size = fs::file_size(file, ec);
+        if (i < response.file_sha256.size())
+            delivery.sha256 = response.file_sha256[i];
+        delivery.batch = k;
+        delivery.request = attempt;
+        delivery.index = static_cast<int>(i);
+        delivery.status = response.status;
+        delivery.answer = item;
+        processor_->expect_receipt(file, std::move(delivery));
+    }
 }
 
 std::pair<int, int> UploadManager::upload_files(const std::vector<fs::path>& files,
@@ -418,8 +476,21 @@ bool UploadManager::upload_single_file(const fs::path& file_path) {
                 log::error("Network error uploading {}: {}", name, "the answer is not JSON");
                 return false;
             }
-            return body.is_array() && body.size() == 1 && body[0].is_object() &&
-                   body[0].contains("success") && body[0]["success"] == true;
+            const bool delivered = body.is_array() && body.size() == 1 && body[0].is_object() &&
+                                   body[0].contains("success") && body[0]["success"] == true;
+            if (delivered) {
+                Delivery delivery;
+                delivery.relative_path = "ToVorsel/" + clean_retry_marker(name);
+                delivery.size = fs::file_size(file_path, ec);
+                if (!response.file_sha256.empty())
+                    delivery.sha256 = response.file_sha256.front();
+                delivery.batch = 1;
+                delivery.request = 1;
+                delivery.status = response.status;
+                delivery.answer = nlohmann::ordered_json::parse(body[0].dump());
+                processor_->expect_receipt(file_path, std::move(delivery));
+            }
+            return delivered;
         }
         if (response.status == 401 || response.status == 403) {
             log::error("Upload failed due to Token invalid or expired");

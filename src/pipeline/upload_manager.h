@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/cancel_event.h"
+#include "http/http_client.h"
 #include "pipeline/acknowledgement.h"
+#include "pipeline/upload_progress.h"
 
 namespace quibex {
 
@@ -57,19 +59,27 @@ class UploadManager {
     // cycle that stages what the manager sends.
     std::shared_ptr<FileProcessor> processor() const { return processor_; }
 
+    // Told how far each batch run has come while its requests go out, as often as the
+    // transport reports (the listener throttles); set before the manager is shared.
+    void set_progress_listener(UploadProgressListener listener) {
+        progress_listener_ = std::move(listener);
+    }
+
     // {"upload_url", "timeout", "batch_size"}
     std::map<std::string, std::string> get_upload_stats() const;
 
   private:
     struct Batch {
         std::vector<std::filesystem::path> files;
+        std::vector<BatchProgress::File> sizes;
         int documents = 0;
     };
     enum class BatchEnd { Next, Abort };
     BatchEnd send_batch(const Batch& batch, int k, int n, const std::vector<Batch>& batches,
                         std::chrono::seconds read_timeout, const CancelEvent* cancel,
                         const ProgressCallback& callback, const DeliveredCallback& on_delivered,
-                        BatchResult& result);
+                        const BatchProgress& progress, BatchResult& result);
+    void note_deliveries(const Batch& batch, int k, int attempt, const http::Response& response);
     std::string token() const;
     void clear_token();
 
@@ -77,6 +87,7 @@ class UploadManager {
     std::shared_ptr<const ServiceClient> service_;
     std::shared_ptr<FileProcessor> processor_;
     RetrySleep sleep_;
+    UploadProgressListener progress_listener_;
     std::string upload_url_;
     int upload_timeout_;
     int batch_size_;

@@ -16,6 +16,8 @@ struct MenuItem {
     std::function<bool()> checked;
     bool radio = false;
     std::vector<MenuItem> submenu;
+    // A line that only tells (the status line): drawn greyed, never chosen.
+    bool enabled = true;
 
     static MenuItem plain(std::string label, std::function<void()> action) {
         MenuItem item;

@@ -75,6 +75,7 @@ http::Response ServiceClient::request(const std::string& method, const std::stri
     request.ca_file = options.ca_file;
     request.follow_redirects = true;
     request.on_body_chunk = options.on_body_chunk;
+    request.on_upload_progress = options.on_upload_progress;
 
     try {
         http::Response response = transport_->send(request);

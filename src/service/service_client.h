@@ -26,7 +26,8 @@ struct RequestOptions {
     std::chrono::milliseconds read_timeout{std::chrono::seconds(30)};
     bool verify = true;
     std::optional<std::filesystem::path> ca_file;
-    std::function<bool(const char*, std::size_t)> on_body_chunk;  // streamed body
+    std::function<bool(const char*, std::size_t)> on_body_chunk;           // streamed body
+    std::function<void(std::uint64_t, std::uint64_t)> on_upload_progress;  // sent, total
 };
 
 // The one way to the upload service: every call carries the client's identity and the token of

@@ -30,6 +30,7 @@ std::vector<MenuEntry> lay_out(const std::vector<MenuItem>& items, MenuLayout& l
         } else {
             entry.id = next_id++;
             entry.radio = item.radio;
+            entry.enabled = item.enabled;
             entry.checked = item.radio && read_mark(item);
             layout.actions.emplace(entry.id, item.action);
         }

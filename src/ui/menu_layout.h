@@ -15,6 +15,7 @@ struct MenuEntry {
     unsigned id = 0;
     bool radio = false;
     bool checked = false;
+    bool enabled = true;
     bool is_submenu = false;
     std::vector<MenuEntry> entries;
 };

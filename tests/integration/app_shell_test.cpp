@@ -235,14 +235,18 @@ TEST_F(AppShellTest, MenuFollowsReachabilityAndSignIn) {
          true,
          {"Refresh App", "Start Upload", "Open Upload Location", "Other Locations", "Settings",
           "Sign Out", "Exit"}},
-        {true, false, {"Sign In", "Open Upload Location", "Other Locations", "Settings", "Exit"}},
+        {true,
+         false,
+         {"Not signed in", "Sign In", "Open Upload Location", "Other Locations", "Settings",
+          "Exit"}},
         {true,
          true,
          {"Start Upload", "Open Upload Location", "Other Locations", "Settings", "Sign Out",
           "Exit"}},
         {false,
          false,
-         {"Refresh App", "Open Upload Location", "Other Locations", "Settings", "Exit"}},
+         {"Not signed in", "Refresh App", "Open Upload Location", "Other Locations", "Settings",
+          "Exit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -268,8 +272,8 @@ TEST_F(AppShellTest, OnlyTheStartUpCheckAsksTheService) {
     customize = [&](AppOptions& options) { options.transport = transport; };
     start({.checked = false});
     EXPECT_EQ(transport->requests, 0);
-    EXPECT_EQ(tray->top_labels(), (Labels{"Refresh App", "Open Upload Location", "Other Locations",
-                                          "Settings", "Exit"}));
+    EXPECT_EQ(tray->top_labels(), (Labels{"Not signed in", "Refresh App", "Open Upload Location",
+                                          "Other Locations", "Settings", "Exit"}));
     app->check_sign_in();
     EXPECT_GT(transport->requests, 0);
     EXPECT_TRUE(app->auth_valid());
@@ -387,8 +391,8 @@ TEST_F(AppShellTest, ATokenRefusedInATimedCycleShowsTheSignedOutMenuAtOnce) {
     server.script("validate", nlohmann::json::array({{{"status", 401}}}));
     app->upload_scheduler().run_upload_cycle(false);
     EXPECT_FALSE(app->auth_valid());
-    EXPECT_EQ(tray->top_labels(),
-              (Labels{"Sign In", "Open Upload Location", "Other Locations", "Settings", "Exit"}));
+    EXPECT_EQ(tray->top_labels(), (Labels{"Not signed in", "Sign In", "Open Upload Location",
+                                          "Other Locations", "Settings", "Exit"}));
     ASSERT_FALSE(notifier.notices().empty());
     EXPECT_EQ(notifier.notices().back().title, "Sign-in required");
     EXPECT_TRUE(fs::exists(uploads() / "waiting.pdf")) << "the file waits for the sign-in";
@@ -435,6 +439,31 @@ TEST_F(AppShellTest, StartUploadThatCouldNotSendSaysWhy) {
         app.reset();
         server.reset();
     }
+}
+
+// The service holds its answer back: meanwhile the hover text and the menu's first line tell
+// how far the run has come, and the usual hover text returns when it ends.
+TEST_F(AppShellTest, TheHoverTextAndStatusLineFollowARunningUpload) {
+    start();
+    drop("one.pdf", std::string(3 * 1024 * 1024, 'a'));
+    drop("two.pdf", std::string(2 * 1024 * 1024, 'b'));
+    server.script("upload", nlohmann::json::array({{{"delay_ms", 3000}}}));
+    std::thread cycle([&] { app->upload_scheduler().run_upload_cycle(false); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string hover;
+    while (std::chrono::steady_clock::now() < deadline) {
+        hover = tray->tooltip();
+        if (hover.rfind("Uploading 2 of 2", 0) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const Labels during = tray->top_labels();
+    cycle.join();
+    EXPECT_EQ(hover, "Uploading 2 of 2 files (5 of 5 MB)");
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), "Uploading 2 of 2 files");
+    EXPECT_EQ(tray->tooltip().rfind("Uploading", 0), std::string::npos) << tray->tooltip();
+    EXPECT_NE(tray->top_labels().front().rfind("Uploading", 0), 0u);
 }
 
 TEST_F(AppShellTest, ManualUploadOutcomesNotifyWithTheirCounts) {

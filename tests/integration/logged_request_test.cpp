@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/sha256.h"
 #include "devserver.h"
 #include "http/safe_url.h"
 #include "log_capture.h"
@@ -113,6 +116,42 @@ TEST_F(LoggedRequestTest, TransportFailuresAreRaisedWithTheirKind) {
             EXPECT_NE(log.text().find("ms (" + c.kind + ")"), std::string::npos) << log.text();
         }
     }
+}
+
+// The digest of each file part comes from the read that sent it (an empty file too); progress
+// climbs to the whole body.
+TEST_F(LoggedRequestTest, FilePartsAreHashedWhileTheyAreSent) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::vector<Case> cases{{"empty.dx_", ""},
+                                  {"one.pdf", "%PDF-1.4 x"},
+                                  {"chunks.pdf", std::string(300 * 1024 + 7, 'q')}};
+    RequestOptions options;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        test::write_file(tmp.path() / cases[i].name, cases[i].content);
+        options.form.emplace_back("Files[" + std::to_string(i) + "].RelativeFolderPath",
+                                  "ToVorsel");
+        options.form.emplace_back("files[" + std::to_string(i) + "].Type", "ToVorsel");
+        options.files.push_back({"Files[" + std::to_string(i) + "].File",
+                                 tmp.path() / cases[i].name, cases[i].name,
+                                 "application/octet-stream"});
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    options.on_upload_progress = [&](std::uint64_t sent, std::uint64_t total) {
+        progress.emplace_back(sent, total);
+    };
+    const auto response =
+        service->request("POST", server.base_url() + "/api/upload/multiple", options);
+    ASSERT_EQ(response.status, 200) << response.body;
+    ASSERT_EQ(response.file_sha256.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(response.file_sha256[i], sha256_hex(cases[i].content)) << cases[i].name;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_GT(progress.back().second, 300u * 1024u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
 // A service that takes the first megabytes of an upload and then stops reading: the quiet spell

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "auth/auth_app.h"
@@ -8,6 +9,7 @@
 #include "common/time_format.h"
 #include "config/config_store.h"
 #include "pipeline/file_processor.h"
+#include "pipeline/receipt_book.h"
 #include "pipeline/retry_marker.h"
 #include "pipeline/upload_scheduler.h"
 #include "pipeline_fixture.h"
@@ -43,7 +45,7 @@ class UploadSchedulerTest : public ::testing::Test, protected test::PipelineFixt
         for (auto it = fs::recursive_directory_iterator(root()); it != fs::end(it); ++it) {
             const auto name = it->path().filename().string();
             if (!it->is_regular_file() || name == "metadata.json" || name == "metrics.json" ||
-                name.ends_with(".metadata")) {
+                name.ends_with(".metadata") || name.ends_with(".jsonl")) {
                 continue;
             }
             out.emplace(sha256_file_hex(it->path()), it->path());
@@ -73,6 +75,7 @@ TEST_F(UploadSchedulerTest, DroppedFilesReachTheServiceAndTheBackupTree) {
     config.store->set(key::allowed_extensions, "pdf,txt,dx_");
     make_scheduler();
     std::map<std::string, std::string> digests;
+    std::map<std::string, std::uintmax_t> sizes;
     for (const auto& [folder, name] :
          std::vector<std::pair<std::string, std::string>>{{"ToVorsel", "a.pdf"},
                                                           {"ToVorsel", "a.pdf.dx_"},
@@ -82,6 +85,7 @@ TEST_F(UploadSchedulerTest, DroppedFilesReachTheServiceAndTheBackupTree) {
                                                           {"ToVorsel", "retry1__d.pdf"}}) {
         const auto path = drop(uploads(folder) / name, "content of " + name);
         digests[clean_retry_marker(path.filename().string())] = sha256_file_hex(path);
+        sizes[clean_retry_marker(path.filename().string())] = fs::file_size(path);
     }
     server.reject("b.txt.dx_", "Checksum mismatch");
 
@@ -114,6 +118,28 @@ TEST_F(UploadSchedulerTest, DroppedFilesReachTheServiceAndTheBackupTree) {
         ++backed_up;
     }
     EXPECT_EQ(backed_up, 5);
+
+    // One receipt per delivered file, its digest taken from the bytes that went out.
+    const auto receipts = ReceiptBook(root() / "receipts").read();
+    ASSERT_EQ(receipts.size(), 5u);
+    std::set<std::string> receipted;
+    for (const auto& receipt : receipts) {
+        const Delivery& d = receipt.delivery;
+        const std::string name = fs::path(d.relative_path).filename().string();
+        SCOPED_TRACE(d.relative_path);
+        receipted.insert(d.relative_path);
+        EXPECT_EQ(d.sha256, digests[name]);
+        EXPECT_EQ(d.size, sizes[name]);
+        EXPECT_EQ(d.status, 200);
+        EXPECT_EQ(d.batch, 1);
+        EXPECT_EQ(d.request, 1);
+        EXPECT_EQ(d.answer["success"], true);
+        EXPECT_EQ(sha256_file_hex(fs::u8path(receipt.kept)), digests[name]) << receipt.kept;
+        EXPECT_EQ(receipt.time.substr(0, 10), today);
+    }
+    EXPECT_EQ(receipted,
+              (std::set<std::string>{"ToVorsel/a.pdf", "ToVorsel/a.pdf.dx_", "Distribution/b.txt",
+                                     "ToVorsel/sub/c.pdf", "ToVorsel/d.pdf"}));
     EXPECT_TRUE(fs::exists(uploads("Distribution") / "retry1__b.txt.dx_"))
         << "the failed companion is requeued";
     EXPECT_FALSE(fs::exists(root() / "Unsupported Files"));

@@ -47,7 +47,8 @@ Census take_census(const UploadTree& tree) {
                 place = Place::Failed;
             } else if (is_below(path, unsupported)) {
                 place = Place::Unsupported;
-            } else if (path == tree.root / "System" / "metrics.json") {
+            } else if (path == tree.root / "System" / "metrics.json" ||
+                       is_below(path, tree.root / "receipts")) {
                 continue;
             } else if (is_below(path, tree.root / "System")) {
                 place = Place::Elsewhere;

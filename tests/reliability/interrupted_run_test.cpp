@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "common/sha256.h"
 #include "devserver.h"
+#include "matrix_run.h"
 #include "temp_dir.h"
 
 namespace quibex {
@@ -87,6 +88,9 @@ TEST_F(InterruptedRun, AcknowledgedBatchesAreNeverSentAgain) {
     ASSERT_FALSE(HasFatalFailure());
     remember_received();
     ASSERT_EQ(received.size(), 4u);
+    // Killed mid-run: whatever reached the backup tree has its receipt already on disk.
+    test::expect_receipts_for_backups(test::take_census({root(), root() / "backup"}),
+                                      root() / "receipts");
     // The stalled request is dropped, so it stores nothing later.
     server.stop();
     server.restart();
@@ -112,6 +116,8 @@ TEST_F(InterruptedRun, AcknowledgedBatchesAreNeverSentAgain) {
     }
     for (const auto& [digest, name] : dropped)
         EXPECT_EQ(backed_up[digest], name) << "backed up once, under its own name";
+    test::expect_receipts_for_backups(test::take_census({root(), root() / "backup"}),
+                                      root() / "receipts");
 }
 
 TEST_F(InterruptedRun, AFileJustDroppedAndStagedIsSentByTheNextRunAtOnce) {

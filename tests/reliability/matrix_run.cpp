@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <thread>
 
 #include "auth/auth_app.h"
 #include "common/sha256.h"
 #include "fakes/fake_token_store.h"
+#include "pipeline/receipt_book.h"
 #include "platform/linux/linux_platform_manager.h"
 #include "test_config.h"
 
@@ -153,6 +155,23 @@ void MatrixRun::expect_invariant(const std::string& when) {
     }
     for (const auto& record : census.stale_records)
         ADD_FAILURE() << "staging record without its file: " << record;
+    expect_receipts_for_backups(census, root() / "receipts");
+}
+
+void expect_receipts_for_backups(const Census& census, const std::filesystem::path& receipts) {
+    std::map<std::string, std::string> receipted;  // kept path -> digest
+    for (const auto& receipt : ReceiptBook(receipts).read())
+        receipted[receipt.kept] = receipt.delivery.sha256;
+    for (const auto& [digest, sighting] : census.by_digest) {
+        if (sighting.place != Place::Backup)
+            continue;
+        auto it = receipted.find(sighting.path.string());
+        if (it == receipted.end()) {
+            ADD_FAILURE() << "backed up without a receipt: " << sighting.path;
+        } else if (it->second != digest) {
+            ADD_FAILURE() << "the receipt of " << sighting.path << " names another digest";
+        }
+    }
 }
 
 bool MatrixRun::anything_pending() const {

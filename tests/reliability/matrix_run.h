@@ -88,4 +88,7 @@ class MatrixRun {
     std::vector<std::string> received_before_reset_;
 };
 
+// Every file in the backup tree has a receipt naming where it lies and its digest.
+void expect_receipts_for_backups(const Census& census, const std::filesystem::path& receipts);
+
 }  // namespace quibex::test

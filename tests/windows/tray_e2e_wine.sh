@@ -56,7 +56,9 @@ shot icon
 
 open_menu
 shot menu-signed-in
-xdotool key Down Return
+# The greyed status line ("Signed in as ...") comes first; Win32 menus let the keyboard land
+# on a greyed item, so "Start Upload" is the second step down.
+xdotool key Down Down Return
 # A function, so that every poll looks again.
 arrived() { [[ -f "$work/server/received/ToVorsel/$name" ]]; }
 wait_for 60 arrived || fail "the dropped file did not reach the service under its name"

@@ -1,6 +1,8 @@
 // The WinHTTP backend against the Linux quibex-devserver (started by with_devserver.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 #include "common/path_text.h"
@@ -126,10 +128,20 @@ TEST_F(WinHttpDevServerTest, MultipartSendsTextFieldsFirstAndStreamsFilesFromDis
         upload.form.emplace_back("files[" + index + "].Type", "ToVorsel");
         upload.files.push_back({"Files[" + index + "].File", paths[i], names[i]});
     }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    upload.on_upload_progress = [&](std::uint64_t sent, std::uint64_t total) {
+        progress.emplace_back(sent, total);
+    };
     const auto response = client.send(upload);
     ASSERT_EQ(response.status, 200) << response.body;
     const auto acks = nlohmann::json::parse(response.body);
     ASSERT_EQ(acks.size(), 3u);
+    // The digests come from the one read that sent the files; progress climbs to the whole body.
+    ASSERT_EQ(response.file_sha256.size(), 3u);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_GT(progress.back().second, big.size());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     for (const auto& ack : acks)
         EXPECT_EQ(ack["success"], true) << ack.dump();
 
@@ -151,6 +163,7 @@ TEST_F(WinHttpDevServerTest, MultipartSendsTextFieldsFirstAndStreamsFilesFromDis
         EXPECT_EQ(received[i]["relative_folder_path"], "ToVorsel/sub 1");
         EXPECT_EQ(received[i]["size"], fs::file_size(paths[i]));
         EXPECT_EQ(received[i]["sha256"], sha256_file_hex(paths[i]));
+        EXPECT_EQ(response.file_sha256[i], sha256_file_hex(paths[i]));
     }
 }
 

@@ -53,6 +53,7 @@ void fill_menu(QMenu* menu, const std::vector<MenuEntry>& entries, QObject* owne
         } else {
             radio_group = nullptr;
         }
+        action->setEnabled(entry.enabled);
         const unsigned id = entry.id;
         QObject::connect(action, &QAction::triggered, owner, [run, id] { run(id); });
         menu->addAction(action);

@@ -30,6 +30,8 @@ MenuHandle build_popup_menu(const std::vector<MenuEntry>& entries) {
             if (entry.radio)
                 info.fType |= MFT_RADIOCHECK;
             info.fState = entry.checked ? MFS_CHECKED : MFS_UNCHECKED;
+            if (!entry.enabled)
+                info.fState |= MFS_DISABLED;
         }
         if (!InsertMenuItemW(menu.get(), position++, TRUE, &info))
             throw std::runtime_error("InsertMenuItemW failed for '" + entry.label + "' (error " +

@@ -1,10 +1,16 @@
 #include "http/linux/curl_http_client.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
+#include "common/sha256.h"
 #include "common/strings.h"
 
 namespace quibex::http {
@@ -29,6 +35,58 @@ struct EasyDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
+// A file part that curl pulls from while it sends: every byte read goes through the hash too,
+// so the digest names exactly what went out without a second read of the file.
+struct FileSource {
+    int fd = -1;
+    std::uint64_t size = 0;
+    std::uint64_t hashed = 0;
+    bool hash_broken = false;
+    std::unique_ptr<Sha256> hash = std::make_unique<Sha256>();
+
+    FileSource() = default;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    ~FileSource() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::string digest() {
+        return !hash_broken && hashed == size ? hash->hex_digest() : std::string();
+    }
+};
+
+std::size_t read_file_part(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* source = static_cast<FileSource*>(user);
+    for (;;) {
+        const ssize_t got = ::read(source->fd, buffer, size * count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return CURL_READFUNC_ABORT;
+        const auto bytes = static_cast<std::size_t>(got);
+        source->hash->update(buffer, bytes);
+        source->hashed += bytes;
+        return bytes;
+    }
+}
+
+// curl rewinds a part to send the body again (a redirect that keeps it, a retried reused
+// connection); the hash starts over with it.
+int seek_file_part(void* user, curl_off_t offset, int origin) {
+    auto* source = static_cast<FileSource*>(user);
+    if (::lseek(source->fd, static_cast<off_t>(offset), origin) < 0)
+        return CURL_SEEKFUNC_FAIL;
+    if (origin == SEEK_SET && offset == 0) {
+        source->hash = std::make_unique<Sha256>();
+        source->hashed = 0;
+        source->hash_broken = false;
+    } else {
+        source->hash_broken = true;
+    }
+    return CURL_SEEKFUNC_OK;
+}
+
 struct Transfer {
     const Request* request = nullptr;
     CURL* curl = nullptr;
@@ -44,9 +102,15 @@ struct Transfer {
 // curl's own low-speed limit averages the rate over several seconds, so after a fast start a
 // stalled transfer ran on for about five seconds beyond the time-out; this callback ends it
 // one progress tick (at most a second) after the quiet spell is over.
-int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t up_total, curl_off_t up) {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = std::chrono::steady_clock::now();
+    // Reported on every tick, not only when bytes move: a listener that throttles gets the
+    // last state again while the answer is awaited.
+    if (up_total > 0 && transfer->request->on_upload_progress) {
+        transfer->request->on_upload_progress(static_cast<std::uint64_t>(up),
+                                              static_cast<std::uint64_t>(up_total));
+    }
     if (down != transfer->seen_down || up != transfer->seen_up) {
         transfer->seen_down = down;
         transfer->seen_up = up;
@@ -245,6 +309,7 @@ Response CurlHttpClient::send(const Request& request) {
         add_header(name + ": " + value);
 
     std::string body;
+    std::vector<std::unique_ptr<FileSource>> sources;
     std::unique_ptr<curl_mime, MimeDeleter> mime;
     if (!request.files.empty()) {
         mime.reset(curl_mime_init(curl));
@@ -256,10 +321,16 @@ Response CurlHttpClient::send(const Request& request) {
         for (const auto& file : request.files) {
             curl_mimepart* part = curl_mime_addpart(mime.get());
             curl_mime_name(part, file.field.c_str());
-            if (curl_mime_filedata(part, file.path.c_str()) != CURLE_OK) {
+            auto source = std::make_unique<FileSource>();
+            source->fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (source->fd < 0 || ::fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
                 throw TransportError("RequestException", "cannot read " + file.path.string());
             }
-            // filedata sets the remote name to the local one; the wanted name must come after.
+            source->size = static_cast<std::uint64_t>(info.st_size);
+            curl_mime_data_cb(part, static_cast<curl_off_t>(source->size), read_file_part,
+                              seek_file_part, nullptr, source.get());
+            sources.push_back(std::move(source));
             curl_mime_filename(part, file.filename.c_str());
             curl_mime_type(part, file.content_type.c_str());
         }
@@ -306,6 +377,8 @@ Response CurlHttpClient::send(const Request& request) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     transfer.response.status = static_cast<int>(status);
+    for (const auto& source : sources)
+        transfer.response.file_sha256.push_back(source->digest());
     return std::move(transfer.response);
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/path_text.h"
+#include "common/sha256.h"
 #include "platform/windows/url_building.h"
 
 namespace quibex::http {
@@ -129,11 +130,15 @@ RequestBody RequestBody::for_request(const Request& request) {
 void RequestBody::write_to(
     const std::function<void(const char* data, std::size_t size)>& write) const {
     std::vector<char> buffer;
+    digests_.clear();
     for (const auto& piece : pieces_) {
         if (!piece.text.empty())
             write(piece.text.data(), piece.text.size());
         if (piece.file == INVALID_HANDLE_VALUE)
             continue;
+        // Hashed as it is read for sending: the receipt's digest costs no second read.
+        digests_.emplace_back();
+        Sha256 hash;
         buffer.resize(chunk_size);
         LARGE_INTEGER start{};
         if (!SetFilePointerEx(piece.file, start, nullptr, FILE_BEGIN)) {
@@ -151,9 +156,11 @@ void RequestBody::write_to(
                 throw TransportError("RequestException",
                                      piece.file_label + " became shorter while it was sent");
             }
+            hash.update(buffer.data(), got);
             write(buffer.data(), got);
             left -= got;
         }
+        digests_.back() = hash.hex_digest();
     }
 }
 

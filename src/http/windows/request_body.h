@@ -35,6 +35,10 @@ class RequestBody {
     // "RequestException" when a file no longer has the size it had when it was opened.
     void write_to(const std::function<void(const char* data, std::size_t size)>& write) const;
 
+    // After write_to: one SHA-256 (hex) per file of the request, of the bytes read for the last
+    // pass; empty for a file that pass did not finish.
+    const std::vector<std::string>& file_digests() const { return digests_; }
+
   private:
     struct Piece;
     RequestBody();
@@ -42,6 +46,7 @@ class RequestBody {
     std::string content_type_;
     std::uint64_t length_ = 0;
     std::vector<Piece> pieces_;
+    mutable std::vector<std::string> digests_;
 };
 
 }  // namespace quibex::http

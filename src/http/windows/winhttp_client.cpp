@@ -382,6 +382,7 @@ Response WinHttpClient::send(const Request& request) {
             fail_last(Phase::connect, "sending the request");
         }
         if (sends_body) {
+            std::uint64_t sent = 0;
             body.write_to([&](const char* data, std::size_t size) {
                 while (size > 0) {
                     budget.apply(req, Phase::read);
@@ -390,6 +391,9 @@ Response WinHttpClient::send(const Request& request) {
                         fail_last(Phase::read, "sending the request body");
                     data += written;
                     size -= written;
+                    sent += written;
+                    if (request.on_upload_progress)
+                        request.on_upload_progress(sent, body.length());
                 }
             });
         }
@@ -464,6 +468,8 @@ Response WinHttpClient::send(const Request& request) {
                 // Not a number: nothing to check against.
             }
         }
+        if (!request.files.empty())
+            response.file_sha256 = body.file_digests();
         return response;
     }
 }

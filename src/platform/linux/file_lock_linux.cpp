@@ -13,6 +13,27 @@ namespace quibex {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// All of `text`, or the errno of the write that failed.
+int write_fully(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
 InterProcessFileLock::InterProcessFileLock(fs::path path) : path_(std::move(path)) {}
 
 InterProcessFileLock::~InterProcessFileLock() {
@@ -64,20 +85,7 @@ void write_file_atomically(const fs::path& target, const std::string& content, b
         throw fs::filesystem_error("cannot create temporary file", tmp,
                                    std::error_code(errno, std::generic_category()));
     }
-    const char* data = content.data();
-    std::size_t left = content.size();
-    int err = 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    int err = write_fully(fd, content);
     if (err == 0 && durable && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0)
@@ -97,6 +105,24 @@ void write_file_atomically(const fs::path& target, const std::string& content, b
     } catch (...) {
         fs::remove(tmp, ec);
         throw;
+    }
+}
+
+void append_durably(const fs::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw fs::filesystem_error("cannot open for appending", path,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    int err = write_fully(fd, text);
+    // fdatasync: the length grows with the data, and the length is all a reader needs.
+    if (err == 0 && ::fdatasync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        throw fs::filesystem_error("cannot append", path,
+                                   std::error_code(err, std::generic_category()));
     }
 }
 

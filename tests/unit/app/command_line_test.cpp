@@ -21,6 +21,8 @@ TEST(CommandLine, FirstModeInTableOrderDecides) {
         {{"--upload-now", "--sign-out"}, RunMode::SignOut},
         {{"--upload-now", "--headless"}, RunMode::Headless},
         {{"--upload-now"}, RunMode::UploadNow},
+        {{"--receipts", "--upload-now"}, RunMode::UploadNow},
+        {{"--json", "--receipts"}, RunMode::Receipts},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_command_line(c.args).mode, c.mode) << ::testing::PrintToString(c.args);
@@ -36,6 +38,12 @@ TEST(CommandLine, ValuesComeFromTheFirstSwitchThatHasOne) {
               std::filesystem::path("/etc/q.ini"));
     EXPECT_EQ(parse_command_line({"--sign-in", "me@x.org"}).email, "me@x.org");
     EXPECT_FALSE(parse_command_line({"--sign-in"}).email.has_value());
+    cl = parse_command_line({"--receipts", "--since", "2026-12-01", "--json"});
+    EXPECT_EQ(cl.since, "2026-12-01");
+    EXPECT_TRUE(cl.json);
+    cl = parse_command_line({"--receipts", "--since"});
+    EXPECT_FALSE(cl.since.has_value());
+    EXPECT_FALSE(cl.json);
 }
 
 }  // namespace

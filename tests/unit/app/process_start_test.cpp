@@ -163,5 +163,56 @@ TEST_F(ProcessStartTest, UnusableBaseFolderEndsEveryModeInAnOrderlyWay) {
     }
 }
 
+TEST_F(ProcessStartTest, ReceiptsArePrintedAsATableOrJsonLinesPastDamagedLines) {
+    const fs::path root = tmp.path() / "root";
+    const std::string ini = "[DIRECTORIES]\nbase_dir = " + root.string() + "\n";
+    for (const char* name : {"config.ini", "config_dev.ini"})
+        test::write_file(tmp.path() / "core" / name, ini);
+    const std::string config = (tmp.path() / "core" / "config.ini").string();
+    const std::string line =
+        R"({"time": "2026-12-0%d 09:00:00", "path": "ToVorsel/%s", "size": 2048, "sha256": )"
+        R"("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", "batch": 1, )"
+        R"("request": 1, "index": 0, "status": 200, "answer": {"success": true}, "kept": "k"})";
+    auto receipt = [&](int day, const char* name) {
+        std::string text = line;
+        text.replace(text.find("%d"), 2, std::to_string(day));
+        text.replace(text.find("%s"), 2, name);
+        return text + "\n";
+    };
+    test::write_file(root / "receipts" / "2026-12.jsonl",
+                     receipt(1, "a.pdf") + "{\"time\": \"2026-12-01 10:\n" + receipt(3, "b.pdf"));
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::vector<std::string> shown;
+        std::vector<std::string> not_shown;
+    };
+    const Case cases[] = {
+        {{"--receipts"},
+         0,
+         {"Time", "SHA-256", "ToVorsel/a.pdf", "ToVorsel/b.pdf", "2 KB", "0123456789ab",
+          "1 damaged receipt line(s)"},
+         {"{"}},
+        {{"--receipts", "--since", "2026-12-02", "--json"},
+         0,
+         {receipt(3, "b.pdf")},
+         {"a.pdf", "Time"}},
+        {{"--receipts", "--since", "2027-01-01"}, 0, {"No receipts since 2027-01-01"}, {"b.pdf"}},
+        {{"--receipts", "--since", "yesterday"}, 2, {"YYYY-MM-DD"}, {"a.pdf"}},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), {"--config", config});
+        const auto result = run(args);
+        SCOPED_TRACE(::testing::PrintToString(c.args) + "\n" + result.output);
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        for (const auto& text : c.shown)
+            EXPECT_NE(result.output.find(text), std::string::npos) << text;
+        for (const auto& text : c.not_shown)
+            EXPECT_EQ(result.output.find(text), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace quibex

@@ -9,7 +9,7 @@
 namespace quibex {
 namespace {
 
-const Translate english = [](const std::string&, const std::string& fallback) { return fallback; };
+const Translate fallback_texts = [](const std::string&, const std::string& fallback) { return fallback; };
 
 TEST(Placeholders, FillInOrderOrByPositionAndKeepBrokenTextsWhole) {
     struct Case {
@@ -50,7 +50,7 @@ TEST(Tooltip, FormsAndPlaceholdersForMissingTimes) {
         {false, both, TooltipForm::Finished, "Q\nLast Upload: N/A\nNext Upload: N/A"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(compose_tooltip(english, "Q", c.valid, c.timing, c.form), c.expected);
+        EXPECT_EQ(compose_tooltip(fallback_texts, "Q", c.valid, c.timing, c.form), c.expected);
 }
 
 TEST(TrayMenu, ThrowingCallbackIsLoggedWithItsLabelAndContained) {

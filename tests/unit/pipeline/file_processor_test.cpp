@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/sha256.h"
 #include "common/time_format.h"
 #include "notifications/notification_service.h"
 #include "pipeline/file_processor.h"
@@ -188,6 +189,40 @@ TEST_F(FileProcessorTest, BackupRecordsAndEmptiedFoldersGo) {
     EXPECT_EQ(originals["loose.pdf"], "Unknown");
 }
 
+// A file backed up with no answer noted (a run cut short before its backup) still gets its
+// receipt, read from the file; one whose receipt cannot be written is not moved at all.
+TEST_F(FileProcessorTest, NoFileReachesTheBackupTreeWithoutItsReceipt) {
+    make();
+    drop(todo() / "sub1" / "a.pdf", "content");
+    drop(todo() / "b.pdf", "bee");
+    const auto staged = processor->collect_ready_files(dirs);
+    ASSERT_EQ(staged.size(), 2u);
+    Delivery said;
+    said.relative_path = "ToVorsel/b.pdf";
+    said.sha256 = "from the transport";
+    said.status = 200;
+    const bool b_first = staged[0].filename() == "b.pdf";
+    processor->expect_receipt(staged[b_first ? 0 : 1], said);
+    processor->backup_files(staged);
+    std::map<std::string, Delivery> by_path;
+    for (const auto& r : processor->receipts().read()) {
+        by_path[r.delivery.relative_path] = r.delivery;
+        EXPECT_TRUE(fs::exists(fs::u8path(r.kept))) << r.kept;
+    }
+    ASSERT_EQ(by_path.size(), 2u);
+    EXPECT_EQ(by_path["ToVorsel/sub1/a.pdf"].sha256, sha256_hex("content"));
+    EXPECT_EQ(by_path["ToVorsel/sub1/a.pdf"].size, 7u);
+    EXPECT_EQ(by_path["ToVorsel/b.pdf"].sha256, "from the transport");
+
+    drop(todo() / "c.pdf", "sea");
+    const auto next = processor->collect_ready_files(dirs);
+    ASSERT_EQ(next.size(), 1u);
+    fs::rename(root() / "receipts", tmp / "moved");
+    test::write_file(root() / "receipts", "a file where the folder belongs");
+    processor->backup_files(next);
+    EXPECT_TRUE(fs::exists(next[0])) << "without its receipt the file stays staged";
+}
+
 TEST_F(FileProcessorTest, PurgesOnlyDateFoldersOlderThanTheRetention) {
     make("days_to_keep_backup = 7\n");
     const auto now = std::chrono::system_clock::now();
@@ -198,11 +233,18 @@ TEST_F(FileProcessorTest, PurgesOnlyDateFoldersOlderThanTheRetention) {
          {day(8), day(6), std::string("old"), std::string("2023-13-01")}) {
         fs::create_directories(root() / "backup" / name);
     }
+    // Receipts go with them: the eight-day-old one, never the six-day-old one.
+    const ReceiptBook receipts = processor->receipts();
+    for (int days_ago : {8, 6})
+        receipts.append({day(days_ago) + " 12:00:00", {}, day(days_ago)});
     EXPECT_EQ(processor->cleanup_old_backups(), 1);
     EXPECT_FALSE(fs::exists(root() / "backup" / day(8)));
     for (const std::string& name : {day(6), std::string("old"), std::string("2023-13-01")}) {
         EXPECT_TRUE(fs::exists(root() / "backup" / name)) << name;
     }
+    const auto left = receipts.read();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().kept, day(6));
 }
 
 TEST_F(FileProcessorTest, RetentionOutsideASaneRangeNeverPurgesRecentBackups) {

@@ -110,7 +110,7 @@ TEST(MenuLayout, ABrokenMarkLeavesItsItemUnmarkedAndAmpersandsStayVisible) {
     test::LogCapture logs;
     const MenuLayout layout = layout_menu(
         {radio("Every 5 Minutes", []() -> bool { throw std::runtime_error("no setting"); }),
-         MenuItem{"Backup & Restore", {}, {}, false, {}}});
+         MenuItem{"Backup & Restore", {}, {}, false, {}, true}});
     EXPECT_FALSE(layout.entries[0].checked);
     EXPECT_TRUE(logs.contains("Radio menu state error for 'Every 5 Minutes': no setting"));
     EXPECT_EQ(layout.entries[1].label, "Backup && Restore");
