@@ -79,7 +79,7 @@ TEST_F(AutostartTest, ThePlatformManagerSwitchesTheSetupProgramsValue) {
     EXPECT_TRUE(manager.is_autostart_supported());
     EXPECT_FALSE(manager.is_autostart_enabled());
 
-    ASSERT_TRUE(manager.setup_autostart(true));
+    ASSERT_TRUE(manager.setup_autostart(true, {}));
     EXPECT_EQ(registry.get_string(run_key, value_name),
               L"\"" + manager.get_executable_path().wstring() + L"\"");
     EXPECT_TRUE(manager.is_autostart_enabled());
@@ -89,7 +89,7 @@ TEST_F(AutostartTest, ThePlatformManagerSwitchesTheSetupProgramsValue) {
                         L"\"C:\\Users\\me\\AppData\\Local\\Programs\\Vorsel "
                         L"Quibex\\VorselQuibex.exe\"");
     EXPECT_TRUE(manager.is_autostart_enabled());
-    ASSERT_TRUE(manager.setup_autostart(false));
+    ASSERT_TRUE(manager.setup_autostart(false, {}));
     EXPECT_FALSE(registry.has_value(run_key, value_name));
     EXPECT_FALSE(manager.is_autostart_enabled());
 }
