@@ -84,8 +84,12 @@ int tray_main(const std::vector<std::string>& args, const ProgramParts& parts, s
     CommandLine cl = parse_command_line(args);
     SingleInstance guard("VorselQuibex");
     if (!guard.acquire()) {
+        // A program started from a menu has no console to read: the running instance says it.
+        const bool told = guard.tell_owner();
         out << " Vorsel Quibex is already running!\n"
             << "   Check your system tray for the existing instance.\n";
+        if (!told)
+            log::info("The running instance could not be told of the second start");
         return 0;
     }
     AppOptions options;
@@ -104,6 +108,7 @@ int tray_main(const std::vector<std::string>& args, const ProgramParts& parts, s
     if (options.tray_unusable_hint)
         out << "System tray unavailable: " << *options.tray_unusable_hint << std::endl;
     VorselQuibexApp app(options);
+    guard.listen([&app] { app.answer("already_running_title", "already_running_message"); });
     const int status = app.run();
     // Monitors, grace threads and a manual upload may still be running and reach into the
     // application: the process ends here instead of destroying it under them. What an upload

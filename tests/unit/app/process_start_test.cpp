@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "app/single_instance.h"
 #include "child_process.h"
 #include "temp_dir.h"
 
@@ -129,15 +130,17 @@ TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstance
 #endif
     EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << "released on exit";
 
-    test::ChildProcess other(test::sleep_command(60));
-    test::write_file(user_dir() / "VorselQuibex.lock", std::to_string(other.pid()));
+    // This test holds the lock as a running tray would.
+    SingleInstance other("VorselQuibex", [this] { return user_dir(); });
+    ASSERT_TRUE(other.acquire());
+    const std::string content = test::read_file(user_dir() / "VorselQuibex.lock");
     auto second = run({});
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_NE(second.output.find(" Vorsel Quibex is already running!\n"
                                  "   Check your system tray for the existing instance.\n"),
               std::string::npos)
         << second.output;
-    EXPECT_EQ(test::read_file(user_dir() / "VorselQuibex.lock"), std::to_string(other.pid()));
+    EXPECT_EQ(test::read_file(user_dir() / "VorselQuibex.lock"), content);
 }
 
 TEST_F(ProcessStartTest, UnusableBaseFolderEndsEveryModeInAnOrderlyWay) {
