@@ -10,6 +10,7 @@
 #include "common/process_args.h"
 #include "config/config_store.h"
 #include "logging/log.h"
+#include "platform/parent_watch.h"
 #include "ui/ui_self_test.h"
 #include "ui/update/update_window_process.h"
 
@@ -165,6 +166,7 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
             case RunMode::SelfTestUi:
                 return run_self_test(cl, parts.toolkit, err);
             case RunMode::AuthDialog:
+                platform::end_with_parent();
                 out << "Running in auth-mode (dialog only)" << std::endl;
                 return end_window_process(
                     run_auth_window_process("signin", cl, parts.toolkit, out, err), out);
@@ -173,9 +175,11 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
                     out << "Error: --info-file parameter required\n";
                     return 1;
                 }
+                platform::end_with_parent();
                 out << "Running in update-mode (dialog only)\n";
                 return run_update_window(*cl.info_file, parts, out, err);
             case RunMode::SignoutDialog:
+                platform::end_with_parent();
                 out << "Running in signout-mode (dialog only)" << std::endl;
                 return end_window_process(
                     run_auth_window_process("signout", cl, parts.toolkit, out, err), out);

@@ -60,6 +60,12 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     }
     config_ = std::make_shared<ConfigStore>(config_options);
     init_logging(config_->log_dir());
+    // Said once: a toggle that cannot be written holds only until the program ends.
+    config_->on_save_failure([this](bool malformed, const std::string& path) {
+        answer("settings_not_saved_title",
+               malformed ? "settings_file_malformed_message" : "settings_not_saved_message", {path},
+               "error");
+    });
     service_ = std::make_shared<ServiceClient>(
         config_, options_.transport ? options_.transport : http::create_http_client());
 

@@ -51,16 +51,30 @@ open_menu
 xdotool key Up Return
 expect_clean_exit 20
 
-# A termination signal takes the short path: the session is ended and the process ends at
-# once with status 0, leaving the lock file for the next start to take over. Exit ended the
-# session on the service, so the user signs in again first.
+# A logout's SIGTERM or SIGHUP takes the short path: the process ends at once with status 0 and
+# the session stays for the next login. The lock file it leaves blocks no later start. Exit
+# ended the session on the service, so the user signs in again first.
 sign_in
-start_tray
-kill -TERM "$tray_pid"
-status=0
-wait "$tray_pid" || status=$?
-[[ $status -eq 0 ]] || fail "SIGTERM ended the tray with status $status"
-grep -q "Received signal 15, shutting down..." "$work/tray.out" || fail "no signal line"
-[[ $(grep -c "sessions/deactivate" "$work/server.log") -ge 2 ]] || fail "SIGTERM did not end the session"
-[[ -n "$(find "$work" -name 'VorselQuibex.lock' 2>/dev/null)" ]] || fail "the lock file is gone after SIGTERM"
+ended=$(grep -c "sessions/deactivate" "$work/server.log")
+for sig in TERM HUP; do
+    start_tray
+    if [[ $sig == TERM ]]; then
+        # A second start is answered by the running tray, where the user can see it.
+        status=0
+        "${client[@]}" >"$work/second.out" 2>&1 || status=$?
+        [[ $status -eq 0 ]] || fail "second start: status $status"
+        wait_for 10 grep -q '"Vorsel Quibex is already running"' "$work/bus.log" ||
+            fail "second start: no notice on the bus"
+    fi
+    kill -"$sig" "$tray_pid"
+    status=0
+    wait "$tray_pid" || status=$?
+    [[ $status -eq 0 ]] || fail "SIG$sig ended the tray with status $status"
+    grep -q "Received signal $(kill -l "$sig"), shutting down..." "$work/tray.out" ||
+        fail "no signal line for SIG$sig"
+    [[ $(grep -c "sessions/deactivate" "$work/server.log") -eq $ended ]] ||
+        fail "SIG$sig ended the session"
+    [[ -n "$(find "$work" -name 'VorselQuibex.lock' 2>/dev/null)" ]] ||
+        fail "no lock file left after SIG$sig"
+done
 echo "tray_e2e: passed"
