@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/single_instance.h"
 #include "child_process.h"
@@ -165,6 +171,44 @@ TEST_F(ProcessStartTest, UnusableBaseFolderEndsEveryModeInAnOrderlyWay) {
         EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << label << ": released";
     }
 }
+
+#ifndef _WIN32
+// A tray killed with its sign-in or sign-out window open takes the window with it: a leftover
+// window would sit on top of the next start's own.
+TEST_F(ProcessStartTest, AWindowEndsWhenItsTrayIsKilled) {
+    const fs::path pid_file = tmp.path() / "window.pid";
+    // The shell plays the tray: it starts the window, then becomes a sleep to be killed.
+    test::ChildProcess tray(
+        {"env", "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(),
+         "QUIBEX_TOKEN_STORE=file", "QT_QPA_PLATFORM=offscreen", "QUIBEX_CLASSIC_DIALOGS=1", "sh",
+         "-c",
+         std::string("'") + QUIBEX_EXE + "' --signout-mode >/dev/null 2>&1 & echo $! > '" +
+             pid_file.string() + "'; exec sleep 60"});
+    const auto window_pid = [&] { return std::to_string(std::stol(test::read_file(pid_file))); };
+    const auto window_alive = [&] { return ::kill(std::stoi(window_pid()), 0) == 0; };
+    for (int i = 0; i < 100 && !fs::exists(pid_file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(pid_file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(window_alive()) << "the window should be up while its tray runs";
+    tray.kill_and_wait();
+    bool gone = false;
+    for (int i = 0; i < 60 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The window is not our child: once ended it lingers as a zombie of init's until
+        // reaped, which kill(0) still sees; its state says it is dead.
+        try {
+            gone =
+                test::read_file("/proc/" + window_pid() + "/stat").find(") Z") != std::string::npos;
+        } catch (const std::runtime_error&) {
+            gone = true;  // reaped already
+        }
+    }
+    EXPECT_TRUE(gone) << "the window outlived its tray";
+    if (!gone)
+        ::kill(std::stoi(window_pid()), SIGKILL);
+}
+#endif
 
 }  // namespace
 }  // namespace quibex
