@@ -11,6 +11,7 @@
 #include "config/config_store.h"
 #include "logging/log.h"
 #include "platform/parent_watch.h"
+#include "platform/signal_watcher.h"
 #include "ui/ui_self_test.h"
 #include "ui/update/update_window_process.h"
 
@@ -93,6 +94,15 @@ int tray_main(const std::vector<std::string>& args, const ProgramParts& parts, s
             log::info("The running instance could not be told of the second start");
         return 0;
     }
+    // Until the shell watches them itself: a logout while the tray is still awaited ends the
+    // process as plainly as later, with 0. The lock goes with the process.
+    platform::watch_termination_signals([&out](int signal_number) {
+        out << "\nReceived signal " << signal_number << ", shutting down..." << std::endl;
+        run_exit_hooks();
+        log::logger().flush();
+        out.flush();
+        std::_Exit(0);
+    });
     AppOptions options;
     options.config_file = cl.config_file;
     options.console = &out;
