@@ -21,47 +21,42 @@ namespace quibex {
 
 namespace fs = std::filesystem;
 
-void VorselQuibexApp::show_notification(const std::string& title, const std::string& message,
-                                        bool keys, const std::vector<std::string>& fmt_args) {
-    const std::string level = icontains(title, "error") ? "error" : "info";
-    if (!keys) {
-        notices_.post([this, title, message, level] {
-            try {
+void VorselQuibexApp::post_notice(const std::string& title, const std::string& message,
+                                  const std::string& level, bool answers_user) {
+    // Sent from the notices' own thread: a desktop service that does not answer holds up the
+    // next notice, never the menu.
+    notices_.post([this, title, message, level, answers_user] {
+        try {
+            if (answers_user)
+                notifier_->notify_answer(title, message, level);
+            else
                 notifier_->notify(title, message, level);
-            } catch (const std::exception&) {
-                console_ << "Notification failed: " << title << " :: " << message << std::endl;
-            }
-        });
-        return;
-    }
-    const std::string t = translate(title, title);
-    std::string m = translate(message, message);
-    if (!fmt_args.empty())
-        m = fill_placeholders(m, fmt_args);
-    notices_.post([this, t, m, level] {
-        try {
-            notifier_->notify(t, m, level);
-        } catch (const std::exception&) {
-            console_ << "Notification failed: " << t << " :: " << m << std::endl;
-        }
-        retry_held_notices_later();
-    });
-}
-
-void VorselQuibexApp::answer(const std::string& title_key, const std::string& message_key,
-                             const std::vector<std::string>& args, const std::string& level) {
-    const std::string title = translate(title_key, title_key);
-    std::string message = translate(message_key, message_key);
-    if (!args.empty())
-        message = fill_placeholders(message, args);
-    notices_.post([this, title, message, level] {
-        try {
-            notifier_->notify_answer(title, message, level);
         } catch (const std::exception&) {
             console_ << "Notification failed: " << title << " :: " << message << std::endl;
         }
         retry_held_notices_later();
     });
+}
+
+void VorselQuibexApp::show_notification(const std::string& title, const std::string& message,
+                                        bool keys, const std::vector<std::string>& fmt_args) {
+    const std::string level = icontains(title, "error") ? "error" : "info";
+    if (!keys) {
+        post_notice(title, message, level, false);
+        return;
+    }
+    std::string m = translate(message, message);
+    if (!fmt_args.empty())
+        m = fill_placeholders(m, fmt_args);
+    post_notice(translate(title, title), m, level, false);
+}
+
+void VorselQuibexApp::answer(const std::string& title_key, const std::string& message_key,
+                             const std::vector<std::string>& args, const std::string& level) {
+    std::string message = translate(message_key, message_key);
+    if (!args.empty())
+        message = fill_placeholders(message, args);
+    post_notice(translate(title_key, title_key), message, level, true);
 }
 
 void VorselQuibexApp::retry_held_notices_later() {

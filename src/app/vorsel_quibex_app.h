@@ -165,6 +165,8 @@ class VorselQuibexApp {
     void on_sign_out_window_closed();
     void reload_config_quietly();
     void retry_held_notices_later();
+    void post_notice(const std::string& title, const std::string& message, const std::string& level,
+                     bool answers_user);
     // Why the last token check found the service unusable, in the user's language.
     void answer_service_problem(const std::string& title_key);
     bool is_windows() const { return platform_name_ == "windows"; }

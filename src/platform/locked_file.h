@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace quibex {
 
@@ -18,7 +19,15 @@ class LockedFile {
     LockedFile() = default;
     ~LockedFile() { release(); }
     LockedFile(LockedFile&& other) noexcept { *this = std::move(other); }
-    LockedFile& operator=(LockedFile&& other) noexcept;
+    LockedFile& operator=(LockedFile&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = other.handle_;
+            path_ = std::move(other.path_);
+            other.handle_ = -1;
+        }
+        return *this;
+    }
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
 

@@ -9,16 +9,6 @@
 
 namespace quibex {
 
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 LockedFile::Outcome LockedFile::lock(const std::filesystem::path& path, std::error_code& ec) {
     release();
     ec.clear();

@@ -12,16 +12,6 @@ HANDLE as_handle(std::intptr_t value) {
 
 }  // namespace
 
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 LockedFile::Outcome LockedFile::lock(const std::filesystem::path& path, std::error_code& ec) {
     release();
     ec.clear();
