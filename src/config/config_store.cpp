@@ -241,6 +241,7 @@ void ConfigStore::create_user_file_locked() {
         throw ConfigError("cannot create " + user_config_file_.string() + ": " + e.what());
     }
     log::info("Created user config file: {}", user_config_file_.string());
+    write_whole_ = true;
 }
 
 bool ConfigStore::validate_locked() {
@@ -323,7 +324,7 @@ void ConfigStore::save_locked() {
     }
     // A file removed while the program runs is written whole again, as at the first start.
     const auto wanted = [&](const std::string& section, const std::string& name) {
-        return !exists || changed(section, name);
+        return !exists || write_whole_ || changed(section, name);
     };
     if (const auto* merged = config_.find("AUTH")) {
         for (const auto& [name, value] : merged->entries()) {
@@ -359,6 +360,7 @@ void ConfigStore::save_locked() {
         throw;
     }
     changed_.clear();
+    write_whole_ = false;
     log::info("{}", translate("config_saved", "User configuration saved successfully."));
 }
 

@@ -126,6 +126,8 @@ class ConfigStore {
     std::set<std::pair<std::string, std::string>> changed_;
     std::function<void(bool, const std::string&)> save_failure_notice_;
     bool save_failure_told_ = false;
+    // Set when user.ini was just created: its first save writes the whole user-writable part.
+    bool write_whole_ = false;
 };
 
 }  // namespace quibex

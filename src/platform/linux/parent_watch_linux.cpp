@@ -13,7 +13,8 @@ namespace quibex::platform {
 void end_with_parent() {
     const pid_t parent = ::getppid();
     std::thread([parent] {
-        while (::getppid() == parent)
+        // Adopted by init already: the tray died before this window got here.
+        while (parent != 1 && ::getppid() == parent)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // The same request the tray sends when it closes its windows itself.
         ::kill(::getpid(), SIGTERM);

@@ -177,19 +177,26 @@ TEST_F(ProcessStartTest, UnusableBaseFolderEndsEveryModeInAnOrderlyWay) {
 // window would sit on top of the next start's own.
 TEST_F(ProcessStartTest, AWindowEndsWhenItsTrayIsKilled) {
     const fs::path pid_file = tmp.path() / "window.pid";
+    const fs::path out_file = tmp.path() / "window.out";
     // The shell plays the tray: it starts the window, then becomes a sleep to be killed.
     test::ChildProcess tray(
         {"env", "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(),
          "QUIBEX_TOKEN_STORE=file", "QT_QPA_PLATFORM=offscreen", "QUIBEX_CLASSIC_DIALOGS=1", "sh",
          "-c",
-         std::string("'") + QUIBEX_EXE + "' --signout-mode >/dev/null 2>&1 & echo $! > '" +
-             pid_file.string() + "'; exec sleep 60"});
+         std::string("'") + QUIBEX_EXE + "' --signout-mode >'" + out_file.string() +
+             "' 2>&1 & echo $! > '" + pid_file.string() + "'; exec sleep 60"});
     const auto window_pid = [&] { return std::to_string(std::stol(test::read_file(pid_file))); };
     const auto window_alive = [&] { return ::kill(std::stoi(window_pid()), 0) == 0; };
     for (int i = 0; i < 100 && !fs::exists(pid_file); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::exists(pid_file));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The window says its mode right after it started watching its tray.
+    const auto started = [&] {
+        return fs::exists(out_file) &&
+               test::read_file(out_file).find("Running in signout-mode") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !started(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(window_alive()) << "the window should be up while its tray runs";
     tray.kill_and_wait();
     bool gone = false;
