@@ -1,4 +1,5 @@
 // What the tray's menu items do.
+#include <csignal>
 #include <filesystem>
 
 #include "app/service_problem.h"
@@ -20,37 +21,42 @@ namespace quibex {
 
 namespace fs = std::filesystem;
 
+void VorselQuibexApp::post_notice(const std::string& title, const std::string& message,
+                                  const std::string& level, bool answers_user) {
+    // Sent from the notices' own thread: a desktop service that does not answer holds up the
+    // next notice, never the menu.
+    notices_.post([this, title, message, level, answers_user] {
+        try {
+            if (answers_user)
+                notifier_->notify_answer(title, message, level);
+            else
+                notifier_->notify(title, message, level);
+        } catch (const std::exception&) {
+            console_ << "Notification failed: " << title << " :: " << message << std::endl;
+        }
+        retry_held_notices_later();
+    });
+}
+
 void VorselQuibexApp::show_notification(const std::string& title, const std::string& message,
                                         bool keys, const std::vector<std::string>& fmt_args) {
     const std::string level = icontains(title, "error") ? "error" : "info";
     if (!keys) {
-        notifier_->notify(title, message, level);
+        post_notice(title, message, level, false);
         return;
     }
-    const std::string t = translate(title, title);
     std::string m = translate(message, message);
     if (!fmt_args.empty())
         m = fill_placeholders(m, fmt_args);
-    try {
-        notifier_->notify(t, m, level);
-    } catch (const std::exception&) {
-        console_ << "Notification failed: " << t << " :: " << m << std::endl;
-    }
-    retry_held_notices_later();
+    post_notice(translate(title, title), m, level, false);
 }
 
 void VorselQuibexApp::answer(const std::string& title_key, const std::string& message_key,
                              const std::vector<std::string>& args, const std::string& level) {
-    const std::string title = translate(title_key, title_key);
     std::string message = translate(message_key, message_key);
     if (!args.empty())
         message = fill_placeholders(message, args);
-    try {
-        notifier_->notify_answer(title, message, level);
-    } catch (const std::exception&) {
-        console_ << "Notification failed: " << title << " :: " << message << std::endl;
-    }
-    retry_held_notices_later();
+    post_notice(translate(title_key, title_key), message, level, true);
 }
 
 void VorselQuibexApp::retry_held_notices_later() {
@@ -83,6 +89,10 @@ void VorselQuibexApp::answer_service_problem(const std::string& title_key) {
 
 void VorselQuibexApp::upload_now() {
     console_ << "Upload Now button clicked" << std::endl;
+    background_.start([this] { check_and_upload(); });
+}
+
+void VorselQuibexApp::check_and_upload() {
     try {
         const auto [reachable, valid] = auth_app_->validate_token();
         state_.set({reachable, valid});
@@ -99,19 +109,22 @@ void VorselQuibexApp::upload_now() {
             console_ << "Token invalid - launching auth subprocess" << std::endl;
             answer("sign_in_required", "sign_in_prompt");
             presenter_->refresh_menu();
-            windows_->open_sign_in();
+            if (running_)
+                windows_->open_sign_in();
             return;
         }
     } catch (const std::exception& e) {
         log::debug("Upload pre-check failed (upload goes ahead): {}", e.what());
     }
+    if (!running_)
+        return;
     // A second click while the first upload runs must neither start another cycle (it would
     // find every file taken and say "Nothing to upload") nor put the idle picture up.
     if (manual_upload_running_.exchange(true)) {
         answer("upload_running_title", "upload_running_message");
         return;
     }
-    background_.start([this] { run_manual_upload(); });
+    run_manual_upload();
 }
 
 void VorselQuibexApp::run_manual_upload() {
@@ -199,12 +212,16 @@ void VorselQuibexApp::retry_failed() {
 
 void VorselQuibexApp::retry_connection_and_refresh() {
     console_ << "Retrying connection and refreshing state..." << std::endl;
+    background_.start([this] { refresh_connection(); });
+}
+
+void VorselQuibexApp::refresh_connection() {
     const auto [reachable, valid] = validate_auth_startup();
     state_.set({reachable, valid});
     if (reachable) {
         show_notification(translate("connection_restored_title", "Connection Restored"),
                           translate("connection_restored_message", "Server is now reachable"));
-        if (!valid)
+        if (!valid && running_)
             windows_->open_sign_in();
     } else {
         answer_service_problem("connection_failed_title");
@@ -288,12 +305,14 @@ bool VorselQuibexApp::offer_update() {
 
 void VorselQuibexApp::quit_app() {
     console_ << "Shutting down..." << std::endl;
-    sign_out_on_exit();
     running_ = false;
     windows_->stop();
     cancel_event_.set();
     reminder_->cancel();
     windows_->close_all();
+    // The icon and the windows go now; the process waits for the session end only as long as
+    // end_session_wait allows, after the tray loop (or below, where there is none).
+    end_session_in_background();
     try {
         upload_scheduler_->stop();
     } catch (const std::exception& e) {
@@ -301,6 +320,7 @@ void VorselQuibexApp::quit_app() {
     }
     TrayManager* tray = presenter_->tray();
     if (tray == nullptr || !presenter_->icon_shown()) {
+        end_session_wait();
         exit_now(0);
         return;
     }
@@ -308,6 +328,7 @@ void VorselQuibexApp::quit_app() {
         tray->stop();
     } catch (const std::exception& e) {
         console_ << "Quit error: " << e.what() << std::endl;
+        end_session_wait();
         exit_now(0);
         return;
     }
@@ -316,16 +337,19 @@ void VorselQuibexApp::quit_app() {
 
 void VorselQuibexApp::on_termination_signal(int signal_number) {
     console_ << "\nReceived signal " << signal_number << ", shutting down..." << std::endl;
-    sign_out_on_exit();
     running_ = false;
+    if (signal_number == SIGINT)
+        end_session_in_background();
     windows_->stop();
     windows_->request_sign_windows_end();
     try {
         reminder_->cancel();
     } catch (const std::exception&) {
     }
+    if (signal_number == SIGINT)
+        end_session_wait();
     // Before the icon exists there is no loop to end either: a signal during start-up must
-    // still end the process rather than leave it running signed out.
+    // still end the process.
     exit_now(0);
 }
 

@@ -11,6 +11,8 @@
 #include "common/process_args.h"
 #include "config/config_store.h"
 #include "logging/log.h"
+#include "platform/parent_watch.h"
+#include "platform/signal_watcher.h"
 #include "platform/terminal_output.h"
 #include "ui/ui_self_test.h"
 #include "ui/update/update_window_process.h"
@@ -86,10 +88,23 @@ int tray_main(const std::vector<std::string>& args, const ProgramParts& parts, s
     CommandLine cl = parse_command_line(args);
     SingleInstance guard("VorselQuibex");
     if (!guard.acquire()) {
+        // A program started from a menu has no console to read: the running instance says it.
+        const bool told = guard.tell_owner();
         out << " Vorsel Quibex is already running!\n"
             << "   Check your system tray for the existing instance.\n";
+        if (!told)
+            log::info("The running instance could not be told of the second start");
         return 0;
     }
+    // Until the shell watches them itself: a logout while the tray is still awaited ends the
+    // process as plainly as later, with 0. The lock goes with the process.
+    platform::watch_termination_signals([&out](int signal_number) {
+        out << "\nReceived signal " << signal_number << ", shutting down..." << std::endl;
+        run_exit_hooks();
+        log::logger().flush();
+        out.flush();
+        std::_Exit(0);
+    });
     AppOptions options;
     options.config_file = cl.config_file;
     options.console = &out;
@@ -106,6 +121,7 @@ int tray_main(const std::vector<std::string>& args, const ProgramParts& parts, s
     if (options.tray_unusable_hint)
         out << "System tray unavailable: " << *options.tray_unusable_hint << std::endl;
     VorselQuibexApp app(options);
+    guard.listen([&app] { app.answer("already_running_title", "already_running_message"); });
     const int status = app.run();
     // Monitors, grace threads and a manual upload may still be running and reach into the
     // application: the process ends here instead of destroying it under them. What an upload
@@ -163,6 +179,7 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
             case RunMode::SelfTestUi:
                 return run_self_test(cl, parts.toolkit, err);
             case RunMode::AuthDialog:
+                platform::end_with_parent();
                 out << "Running in auth-mode (dialog only)" << std::endl;
                 return end_window_process(
                     run_auth_window_process("signin", cl, parts.toolkit, out, err), out);
@@ -171,9 +188,11 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
                     out << "Error: --info-file parameter required\n";
                     return 1;
                 }
+                platform::end_with_parent();
                 out << "Running in update-mode (dialog only)\n";
                 return run_update_window(*cl.info_file, parts, out, err);
             case RunMode::SignoutDialog:
+                platform::end_with_parent();
                 out << "Running in signout-mode (dialog only)" << std::endl;
                 return end_window_process(
                     run_auth_window_process("signout", cl, parts.toolkit, out, err), out);

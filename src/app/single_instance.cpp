@@ -1,16 +1,15 @@
 #include "app/single_instance.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "common/constants.h"
-#include "common/strings.h"
+#include "common/sha256.h"
 #include "logging/log.h"
 #include "platform/platform_factory.h"
 #include "platform/platform_manager.h"
 #include "platform/process_info.h"
 #include "platform/runtime_layout.h"
+#include "platform/second_start.h"
 
 namespace quibex {
 
@@ -21,23 +20,6 @@ namespace {
 fs::path prepared(const fs::path& dir) {
     fs::create_directories(dir);
     return fs::canonical(dir);
-}
-
-// The id in a lock file, or 0 when the file is empty, unreadable or not a number.
-long read_lock_pid(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return 0;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string digits = trim(text.str());
-    if (digits.empty() || digits.size() > 18)
-        return 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return 0;
-    }
-    return std::stol(digits);
 }
 
 }  // namespace
@@ -70,68 +52,43 @@ fs::path SingleInstance::decide_lock_path() {
     return fs::temp_directory_path() / name;
 }
 
-bool SingleInstance::create_and_write() {
-    std::error_code ec;
-    ExclusiveFile file = ExclusiveFile::create(lock_path_, ec);
-    if (ec)
-        return false;
-    if (!file.write_all(std::to_string(platform::current_process_id()))) {
-        file.close();
-        fs::remove(lock_path_, ec);
-        return false;
-    }
-    lock_file_ = std::move(file);
-    return true;
-}
-
 bool SingleInstance::acquire() {
     lock_path_ = decide_lock_path();
-    if (create_and_write()) {
-        log::info("Single instance lock acquired: {}", lock_path_.string());
-        return true;
-    }
     std::error_code ec;
-    if (!fs::exists(lock_path_, ec)) {
-        // Neither created nor present: the folder is unusable. Refuse rather than run twice.
-        log::warning("Failed to acquire lock: cannot create {}", lock_path_.string());
-        return false;
+    switch (lock_file_.lock(lock_path_, ec)) {
+        case LockedFile::Outcome::Locked:
+            lock_file_.write_info(std::to_string(platform::current_process_id()));
+            log::info("Single instance lock acquired: {}", lock_path_.string());
+            return true;
+        case LockedFile::Outcome::HeldElsewhere:
+            log::info("Another instance is already running (lock held: {})", lock_path_.string());
+            return false;
+        case LockedFile::Outcome::Failed:
+            break;
     }
-
-    const long pid = read_lock_pid(lock_path_);
-    if (pid != 0 && platform::is_process_alive(pid)) {
-        log::info("Another instance is already running (pid={})", pid);
-        return false;
-    }
-
-    // Stale or invalid: take it over. The exclusive creation lets only one racer win.
-    fs::remove(lock_path_, ec);
-    if (!ec && create_and_write()) {
-        if (pid != 0) {
-            log::info("Acquired lock after removing stale lock: {}", lock_path_.string());
-        } else {
-            log::info("Acquired lock after removing invalid lock: {}", lock_path_.string());
-        }
-        return true;
-    }
-    if (pid != 0) {
-        log::warning("Failed to acquire lock after removing stale file");
-    } else {
-        log::warning("Failed to acquire lock (invalid existing lock)");
-    }
+    // The folder is unusable. Refuse rather than run twice.
+    log::warning("Failed to acquire lock: cannot lock {}: {}", lock_path_.string(), ec.message());
     return false;
 }
 
+std::string SingleInstance::instance_name() const {
+    // One per lock file: a test's own configuration folder gets its own instance.
+    return sha256_hex(lock_path_.generic_string()).substr(0, 24);
+}
+
+void SingleInstance::listen(std::function<void()> on_second_start) {
+    platform::listen_for_second_start(instance_name(), std::move(on_second_start));
+}
+
+bool SingleInstance::tell_owner() {
+    return platform::tell_running_instance(instance_name());
+}
+
 void SingleInstance::release() {
-    if (!lock_file_.is_open())
+    if (!lock_file_.is_locked())
         return;
     try {
-        lock_file_.close();
-        std::error_code ec;
-        if (fs::exists(lock_path_, ec)) {
-            fs::remove(lock_path_, ec);
-            if (ec)
-                log::warning("Could not remove lock file: {}", ec.message());
-        }
+        lock_file_.release();
         log::info("Single instance lock released");
     } catch (const std::exception& e) {
         log::warning("Error during lock cleanup: {}", e.what());

@@ -4,12 +4,14 @@
 #include <functional>
 #include <string>
 
-#include "platform/exclusive_file.h"
+#include "platform/locked_file.h"
 
 namespace quibex {
 
-// At most one tray application per user: a lock file holding the owner's process id. A file
-// left by an owner that no longer runs is recognised by its id and taken over.
+// At most one tray application per user: an operating-system lock on a file in the user's
+// configuration folder. The lock goes with its process, however that ends, so a crashed or
+// killed owner never blocks the next start, whatever process ids are alive. The file holds the
+// owner's process id for a person who looks; nothing reads it to decide.
 class SingleInstance {
   public:
     // `lock_dir` decides the folder of the lock file; by default the folder of user.ini, then
@@ -22,16 +24,20 @@ class SingleInstance {
 
     bool acquire();
     void release();
+    // After acquire: a later start's tell_owner calls `on_second_start` on a thread of its own.
+    void listen(std::function<void()> on_second_start);
+    // After a refused acquire: tells the owner it was started again; false when none listens.
+    bool tell_owner();
     const std::filesystem::path& lock_path() const { return lock_path_; }
 
   private:
     std::filesystem::path decide_lock_path();
-    bool create_and_write();
+    std::string instance_name() const;
 
     std::string app_name_;
     std::function<std::filesystem::path()> lock_dir_;
     std::filesystem::path lock_path_;
-    ExclusiveFile lock_file_;
+    LockedFile lock_file_;
 };
 
 }  // namespace quibex

@@ -1,5 +1,6 @@
 #include "app/vorsel_quibex_app.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -61,6 +62,12 @@ VorselQuibexApp::VorselQuibexApp(AppOptions options)
     config_ = std::make_shared<ConfigStore>(config_options);
     init_logging(config_->log_dir());
     texts_ = open_texts(*config_);
+    // Said once: a toggle that cannot be written holds only until the program ends.
+    config_->on_save_failure([this](bool malformed, const std::string& path) {
+        answer("settings_not_saved_title",
+               malformed ? "settings_file_malformed_message" : "settings_not_saved_message", {path},
+               "error");
+    });
     service_ = std::make_shared<ServiceClient>(
         config_, options_.transport ? options_.transport : http::create_http_client());
 
@@ -303,7 +310,21 @@ std::string VorselQuibexApp::translate(const std::string& key,
 }
 
 bool VorselQuibexApp::wait_for_background_work(std::chrono::milliseconds timeout) {
-    return background_.wait(timeout);
+    // A task of one kind may post work of another (an upload's answer is a notice): look
+    // until all three are idle at once.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max(deadline - std::chrono::steady_clock::now(),
+                         std::chrono::steady_clock::duration::zero()));
+        };
+        if (!background_.wait(left()) || !session_end_.wait(left()) || !notices_.wait(left()))
+            return false;
+        if (background_.wait(std::chrono::milliseconds(0)) &&
+            notices_.wait(std::chrono::milliseconds(0)))
+            return true;
+    }
 }
 
 void VorselQuibexApp::reload_config_quietly() {
@@ -415,6 +436,19 @@ void VorselQuibexApp::report_connection() {
     }
 }
 
+void VorselQuibexApp::end_session_in_background() {
+    session_end_.start([this] { sign_out_on_exit(); });
+}
+
+bool VorselQuibexApp::end_session_wait() {
+    // Short: the icon is gone, and a user who logs in again must not find this process still
+    // holding the guard. A session end that did not get through is logged by its sender.
+    if (session_end_.wait(std::chrono::seconds(3)))
+        return true;
+    log::warning("Session end not confirmed in time; exiting without waiting further");
+    return false;
+}
+
 void VorselQuibexApp::sign_out_on_exit() {
     if (!session_manager_)
         return;
@@ -457,15 +491,16 @@ void VorselQuibexApp::check_sign_in() {
 
 void VorselQuibexApp::start_services() {
     check_sign_in();
-    if (options_.start_scheduler)
+    // A tray run checks in the background: an Exit meanwhile must not be followed by a start.
+    if (options_.start_scheduler && running_)
         upload_scheduler_->start();
 }
 
 int VorselQuibexApp::run() {
-    start_services();
-    print_startup_summary();
-    report_connection();
     if (options_.tray_unusable_hint || !presenter_->tray()) {
+        start_services();
+        print_startup_summary();
+        report_connection();
         console_ << (options_.tray_unusable_hint
                          ? *options_.tray_unusable_hint
                          : std::string("Error: no system tray is available in this build."))
@@ -479,14 +514,12 @@ int VorselQuibexApp::run() {
         [this](int signal_number) { on_termination_signal(signal_number); });
     console_ << (is_windows() ? "Starting Windows tray app..." : "Starting Linux tray app...")
              << std::endl;
+    // The icon first: a service that hangs must not keep the user without a tray for the
+    // whole time-out of the start-up check. Until the check answers, the menu offers what a
+    // signed-out, unreachable client offers.
     presenter_->create_icon();
-    greet_or_prompt_at_start();
-    try {
-        reminder_->restart();
-    } catch (const std::exception& e) {
-        log::error("Failed starting auth reprompt timer: {}", e.what());
-    }
     presenter_->set_status("idle");
+    background_.start([this] { start_up_in_background(); });
     try {
         presenter_->tray()->run();
     } catch (const std::exception& e) {
@@ -495,13 +528,32 @@ int VorselQuibexApp::run() {
     if (running_) {
         // The tray was closed from outside (the setup program before it replaces our files):
         // the windows we started go with it, as at Exit, but the session stays signed in.
+        running_ = false;
         cancel_event_.set();
         reminder_->cancel();
         windows_->close_all();
+    } else {
+        end_session_wait();
     }
     console_ << "App stopped" << std::endl;
-    running_ = false;
     return 0;
+}
+
+void VorselQuibexApp::start_up_in_background() {
+    start_services();
+    if (!running_)
+        return;
+    print_startup_summary();
+    report_connection();
+    presenter_->refresh_menu();
+    if (!running_)
+        return;
+    greet_or_prompt_at_start();
+    try {
+        reminder_->restart();
+    } catch (const std::exception& e) {
+        log::error("Failed starting auth reprompt timer: {}", e.what());
+    }
 }
 
 int VorselQuibexApp::run_headless() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/background_work.h"
+#include "app/serial_work.h"
 #include "app/sign_in_reminder.h"
 #include "app/sign_in_state.h"
 #include "app/tray_menu.h"
@@ -122,6 +123,9 @@ class VorselQuibexApp {
     void answer(const std::string& title_key, const std::string& message_key,
                 const std::vector<std::string>& args = {}, const std::string& level = "info");
     void quit_app();
+    // SIGINT (Ctrl-C in a terminal) ends the session like Exit; SIGTERM and SIGHUP, which a
+    // desktop logout or shutdown sends, end the process and keep the session on the service,
+    // as the Windows session end does, so that the next login needs no new sign-in.
     void on_termination_signal(int signal_number);
 
     ConfigStore& config() { return *config_; }
@@ -146,6 +150,15 @@ class VorselQuibexApp {
     void make_progress_display();
     TrayMenuFacts menu_facts();
     void run_manual_upload();
+    // The bodies of "Start Upload" and "Refresh App", on a background thread: the token check
+    // may wait for the service for its whole time-out.
+    void check_and_upload();
+    void refresh_connection();
+    // What a tray run does once its icon is up: the start-up check and what follows from it.
+    void start_up_in_background();
+    // Sends the session end off the calling thread; end_session_wait gives it a bounded time.
+    void end_session_in_background();
+    bool end_session_wait();
     void print_startup_summary();
     void report_connection();
     void sign_out_on_exit();
@@ -157,6 +170,8 @@ class VorselQuibexApp {
     void on_sign_out_window_closed();
     void reload_config_quietly();
     void retry_held_notices_later();
+    void post_notice(const std::string& title, const std::string& message, const std::string& level,
+                     bool answers_user);
     // Why the last token check found the service unusable, in the user's language.
     void answer_service_problem(const std::string& title_key);
     bool is_windows() const { return platform_name_ == "windows"; }
@@ -164,6 +179,8 @@ class VorselQuibexApp {
 
     // Destroyed last: the destructor waits for these threads before anything they use goes.
     BackgroundWork background_;
+    BackgroundWork session_end_;
+    SerialWork notices_;
     AppOptions options_;
     std::ostream& console_;
     std::string platform_name_;

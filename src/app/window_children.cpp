@@ -131,6 +131,11 @@ std::shared_ptr<ChildProcess> WindowChildren::start_child(const Kind& kind,
 }
 
 void WindowChildren::open_sign_in() {
+    // Check and start as one step: a reminder tick and a click at the same moment must not
+    // both find no window and both start one.
+    std::lock_guard launch(launch_mutex_);
+    if (!running_)
+        return;
     if (update_window_open_) {
         log::info("Auth dialog spawn blocked: update dialog is open");
         notify("dialog_blocked", "authenticate_blocked_update_open");
@@ -157,6 +162,9 @@ void WindowChildren::open_sign_in() {
 }
 
 void WindowChildren::open_sign_out() {
+    std::lock_guard launch(launch_mutex_);
+    if (!running_)
+        return;
     if (child_running(child(signout_proc_))) {
         console_ << "Signout dialog already open" << std::endl;
         return;
@@ -177,7 +185,14 @@ void WindowChildren::open_sign_out() {
 }
 
 bool WindowChildren::open_update(const InProcessUpdateWindow& window) {
-    std::lock_guard launch(update_launch_lock_);
+    std::unique_lock launch(update_launch_lock_, std::try_to_lock);
+    // Held while an in-process window is up, or a child still runs: one update window only.
+    if (!launch.owns_lock() || update_launching_ || child_running(child(update_proc_))) {
+        console_ << "Update dialog already open" << std::endl;
+        return true;  // it is on the screen already
+    }
+    if (!running_)
+        return false;
     if (child_running(child(auth_proc_))) {
         log::info("Update dialog spawn blocked: auth dialog subprocess is running");
         return false;

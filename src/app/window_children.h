@@ -93,6 +93,7 @@ class WindowChildren {
     std::shared_ptr<ChildProcess> auth_proc_;
     std::shared_ptr<ChildProcess> signout_proc_;
     std::shared_ptr<ChildProcess> update_proc_;
+    std::mutex launch_mutex_;
     std::mutex update_launch_lock_;
     // Raised while the update window is being launched or its child runs.
     std::atomic<bool> update_launching_{false};

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/constants.h"
+#include "common/path_text.h"
 #include "common/process_args.h"
 #include "common/strings.h"
 #include "common/time_format.h"
@@ -130,6 +131,8 @@ bool ConfigStore::is_dev_mode() const {
 
 void ConfigStore::load_config() {
     std::lock_guard lock(mutex_);
+    // What the files say now replaces what this process had set and not saved.
+    changed_.clear();
     const fs::path user_dir = user_config_file_.parent_path();
     std::error_code ec;
     if (!fs::is_directory(user_dir, ec)) {
@@ -237,6 +240,7 @@ void ConfigStore::create_user_file_locked() {
         throw ConfigError("cannot create " + user_config_file_.string() + ": " + e.what());
     }
     log::info("Created user config file: {}", user_config_file_.string());
+    write_whole_ = true;
 }
 
 bool ConfigStore::validate_locked() {
@@ -253,6 +257,7 @@ bool ConfigStore::validate_locked() {
         auto value = section.raw(name);
         if (!value || value->empty()) {
             section.set(name, entry.value);
+            mark_changed(std::string(entry.key.section), name);
             changed = true;
         }
     }
@@ -271,34 +276,90 @@ void ConfigStore::validate_config() {
     validate_locked();
 }
 
-void ConfigStore::save_locked() {
-    IniDocument doc;
-    IniSection auth;
-    if (const auto* merged = config_.find("AUTH"))
-        auth = *merged;
-    doc.add_section("AUTH", std::move(auth));
+void ConfigStore::mark_changed(const std::string& section, const std::string& name) {
+    changed_.insert({section, to_lower(name)});
+}
 
-    IniSection settings;
-    if (const auto* merged = config_.find("SETTINGS")) {
-        for (const ConfigKey& key : saved_settings_keys()) {
-            const std::string name(key.name);
-            if (auto value = merged->raw(name))
-                settings.set(name, *value);
-        }
+bool ConfigStore::changed(const std::string& section, const std::string& name) const {
+    return changed_.count({section, to_lower(name)}) > 0;
+}
+
+void ConfigStore::on_save_failure(std::function<void(bool, const std::string&)> notice) {
+    std::lock_guard lock(mutex_);
+    save_failure_notice_ = std::move(notice);
+}
+
+void ConfigStore::report_save_failure(bool malformed) {
+    if (save_failure_told_ || !save_failure_notice_)
+        return;
+    save_failure_told_ = true;
+    try {
+        save_failure_notice_(malformed, path_utf8(user_config_file_));
+    } catch (const std::exception& e) {
+        log::warning("Save failure notice failed: {}", e.what());
     }
-    doc.add_section("SETTINGS", std::move(settings));
+}
 
+void ConfigStore::save_locked() {
     // Several processes save this file: the lock serialises them and the atomic replace keeps
-    // a reader from ever seeing half a file.
+    // a reader from ever seeing half a file. Taken before the read, which the write builds on.
     InterProcessFileLock file_lock(fs::path(user_config_file_) += ".lock");
     if (!file_lock.try_lock_for(kSaveLockTimeout)) {
         log::warning("Could not lock {} within 5 s; saving anyway", user_config_file_.string());
     }
+
+    std::error_code ec;
+    const bool exists = fs::is_regular_file(user_config_file_, ec);
+    IniDocument doc;
+    if (exists) {
+        try {
+            doc = IniDocument::read_file(user_config_file_.string());
+        } catch (const IniError& e) {
+            log::error("Not saving {}: the file is malformed ({}); fix it by hand",
+                       user_config_file_.string(), e.what());
+            report_save_failure(true);
+            throw ConfigError(std::string("Malformed configuration file: ") + e.what());
+        }
+    }
+    // A file removed while the program runs is written whole again, as at the first start.
+    const auto wanted = [&](const std::string& section, const std::string& name) {
+        return !exists || write_whole_ || changed(section, name);
+    };
+    if (const auto* merged = config_.find("AUTH")) {
+        for (const auto& [name, value] : merged->entries()) {
+            if (wanted("AUTH", name))
+                doc.ensure_section("AUTH").set(name, value);
+        }
+    } else if (!exists) {
+        doc.ensure_section("AUTH");
+    }
+    // The token's place in user.ini is always empty: the token is in protected storage.
+    if (IniSection* auth = doc.find("AUTH"); auth != nullptr && auth->has("oauth_token"))
+        auth->set("oauth_token", "");
+    if (!exists)
+        doc.ensure_section("SETTINGS");
+    if (const auto* merged = config_.find("SETTINGS")) {
+        for (const ConfigKey& key : saved_settings_keys()) {
+            const std::string name(key.name);
+            auto value = merged->raw(name);
+            if (value && wanted("SETTINGS", name))
+                doc.ensure_section("SETTINGS").set(name, *value);
+        }
+    }
+
     // Only a token this process changed is written: another process may have stored a newer
     // one meanwhile, and a token this process could not read must not be replaced by nothing.
     // It goes to protected storage first: if that fails, user.ini is left as it was.
     token_->save();
-    write_file_atomically(user_config_file_, doc.serialize());
+    try {
+        write_file_atomically(user_config_file_, doc.serialize());
+    } catch (const std::exception& e) {
+        log::error("Could not save {}: {}", user_config_file_.string(), e.what());
+        report_save_failure(false);
+        throw;
+    }
+    changed_.clear();
+    write_whole_ = false;
     log::info("User configuration saved successfully.");
 }
 
@@ -333,6 +394,7 @@ bool ConfigStore::get_bool(ConfigKey key) const {
 void ConfigStore::set(ConfigKey key, const std::string& value) {
     std::lock_guard lock(mutex_);
     config_.ensure_section(std::string(key.section)).set(std::string(key.name), value);
+    mark_changed(std::string(key.section), std::string(key.name));
 }
 
 std::string ConfigStore::get_base_path() const {
@@ -376,6 +438,7 @@ void ConfigStore::set_last_check(const std::string& format) {
     const std::string text = format_local(clock_->now(), format);
     std::lock_guard lock(mutex_);
     config_.ensure_section("SETTINGS").set("last_check", text);
+    mark_changed("SETTINGS", "last_check");
     save_locked();
     log::info("last_check updated: {}", text);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,12 @@ class ConfigStore {
     void load_config();
     void validate_config();
     // Writes user.ini, and the token when this process changed it. Errors reach the caller.
+    // The file is read again first and only the keys this process changed are replaced, so
+    // that edits made by hand meanwhile stay; a file that no longer parses is left alone.
     void save_config();
+    // Told once per store, at the first save that fails: whether the file was malformed (left
+    // as it is) or could not be written, and its path.
+    void on_save_failure(std::function<void(bool malformed, const std::string& path)> notice);
     // Takes up the stored token (another process may have signed in meanwhile) unless this
     // process changed it since; a store that cannot be read leaves the token as it is.
     void refresh_token();
@@ -98,6 +104,9 @@ class ConfigStore {
     void create_user_file_locked();
     bool validate_locked();
     void save_locked();
+    void mark_changed(const std::string& section, const std::string& name);
+    bool changed(const std::string& section, const std::string& name) const;
+    void report_save_failure(bool malformed);
 
     mutable std::recursive_mutex mutex_;
     ConfigOptions options_;
@@ -109,6 +118,12 @@ class ConfigStore {
     std::filesystem::path user_config_file_;
     bool is_dev_mode_ = false;
     std::unique_ptr<TokenCustody> token_;
+    // Keys set since the last load or save, as (section, lower-case name).
+    std::set<std::pair<std::string, std::string>> changed_;
+    std::function<void(bool, const std::string&)> save_failure_notice_;
+    bool save_failure_told_ = false;
+    // Set when user.ini was just created: its first save writes the whole user-writable part.
+    bool write_whole_ = false;
 };
 
 }  // namespace quibex

@@ -41,13 +41,25 @@ class RecordingNotifier final : public BaseNotificationService {
   public:
     void notify(const std::string& title, const std::string& message,
                 const std::string& level) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !held_; });
         notices_.push_back({title, message, level});
     }
     void notify_answer(const std::string& title, const std::string& message,
                        const std::string& level) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !held_; });
         notices_.push_back({title, message, level, true});
+    }
+    // A desktop service that does not answer: every notice waits until let_go.
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void let_go() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        released_.notify_all();
     }
     std::vector<Notice> notices() const {
         std::lock_guard lock(mutex_);
@@ -61,6 +73,8 @@ class RecordingNotifier final : public BaseNotificationService {
 
   private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     std::vector<Notice> notices_;
 };
 
@@ -390,6 +404,7 @@ TEST_F(AppShellTest, ATokenRefusedInATimedCycleShowsTheSignedOutMenuAtOnce) {
     drop("waiting.pdf");
     server.script("validate", nlohmann::json::array({{{"status", 401}}}));
     app->upload_scheduler().run_upload_cycle(false);
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(app->auth_valid());
     EXPECT_EQ(tray->top_labels(), (Labels{"Not signed in", "Sign In", "Open Upload Location",
                                           "Other Locations", "Settings", "Exit"}));
@@ -520,11 +535,11 @@ TEST_F(AppShellTest, SignInChildIsThisExecutableWithTheConfigFile) {
     EXPECT_EQ(started[0].arguments[1], "--config");
     EXPECT_TRUE(fs::path(started[0].arguments[2]).is_absolute());
     EXPECT_EQ(fs::path(started[0].arguments[2]).filename(), "config.ini");
-    EXPECT_TRUE(notifier.has_title("Sign-in required"));
 
     // The executable replaced under us: the launch is refused with a note, nothing started.
     started[0].child->exit();
     ASSERT_TRUE(settle());
+    EXPECT_TRUE(notifier.has_title("Sign-in required"));
     fs::remove(executable());
     app->windows().open_sign_in();
     EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
@@ -642,6 +657,7 @@ TEST_F(AppShellTest, TogglesReportAndRebuildTheMenu) {
     ASSERT_TRUE(tray->click({"Settings", "Disable Auto Upload"}));
     EXPECT_FALSE(app->upload_scheduler().schedule_enabled());
     EXPECT_TRUE(tray->find({"Settings", "Enable Auto Upload"}));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(notifier.notices().back().message, "Automatic uploads are off.");
 }
 
@@ -723,14 +739,114 @@ TEST_F(AppShellTest, TrayClosedFromOutsideEndsItsWindowsButKeepsTheSession) {
     EXPECT_TRUE(exits.empty());
 }
 
-TEST_F(AppShellTest, SignalEndsTheProcessAtOnceAfterSigningOut) {
-    start();
-    app->windows().open_sign_out();
-    app->on_termination_signal(15);
-    EXPECT_EQ(exits, std::vector<int>{0});
-    EXPECT_EQ(processes->last_child()->termination_requests(), 1);
-    EXPECT_NE(console_text().find("Received signal 15, shutting down..."), std::string::npos);
-    EXPECT_EQ(timers->pending(), 0);
+bool deactivate_requested(test::DevServer& server) {
+    for (const auto& r : server.requests())
+        if (r["path"].get<std::string>().find("/api/sessions/deactivate") != std::string::npos)
+            return true;
+    return false;
+}
+
+// A logout sends SIGTERM (or SIGHUP): the session stays for the next login, as the Windows
+// session end keeps it. Ctrl-C in a terminal is the user's own Exit.
+TEST_F(AppShellTest, SignalsEndTheProcessAtOnceAndOnlyCtrlCEndsTheSession) {
+    struct Case {
+        int signal_number;
+        bool session_ended;
+    };
+    const Case cases[] = {{15, false}, {1, false}, {2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal_number);
+        start();
+        server.reset();
+        exits.clear();
+        app->windows().open_sign_out();
+        app->on_termination_signal(c.signal_number);
+        EXPECT_EQ(exits, std::vector<int>{0});
+        EXPECT_EQ(processes->last_child()->termination_requests(), 1);
+        EXPECT_NE(console_text().find("Received signal " + std::to_string(c.signal_number) +
+                                      ", shutting down..."),
+                  std::string::npos);
+        EXPECT_EQ(timers->pending(), 0);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(deactivate_requested(server), c.session_ended);
+        if (!c.session_ended) {
+            EXPECT_FALSE(app->config().token().empty()) << "the token is kept for the next login";
+        }
+        app.reset();
+    }
+}
+
+// Whatever the service or the desktop's notice service does, the tray's own thread returns
+// from a command at once; what waits, waits elsewhere.
+TEST_F(AppShellTest, CommandsReturnAtOnceWhileTheServiceOrTheNoticeServiceStalls) {
+    struct Case {
+        std::string command;
+        std::string stalled;  // a devserver endpoint, or "notices"
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Start Upload", "validate", [this] { app->upload_now(); }},
+        {"Refresh App", "validate", [this] { app->retry_connection_and_refresh(); }},
+        {"Exit", "deactivate", [this] { EXPECT_TRUE(tray->click({"Exit"})); }},
+        {"Disable Auto Upload", "notices",
+         [this] {
+             EXPECT_TRUE(tray->click({"Settings", "Disable Auto Upload"}));
+         }},
+        {"Start at Sign-In", "notices",
+         [this] {
+             EXPECT_TRUE(tray->click({"Settings", "Start at Sign-In"}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " with " + c.stalled + " stalled");
+        start();
+        if (c.stalled == "notices")
+            notifier.hold();
+        else
+            server.script(c.stalled, nlohmann::json::array({{{"delay_ms", 1500}}}));
+        const auto before = std::chrono::steady_clock::now();
+        c.run();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+        EXPECT_FALSE(tray->top_labels().empty());
+        notifier.let_go();
+        ASSERT_TRUE(settle());
+        app.reset();
+        server.reset();
+    }
+}
+
+// A service that hangs at start must not keep the user without an icon: the check follows it.
+TEST_F(AppShellTest, TheIconComesBeforeTheStartUpCheck) {
+    start({.checked = false});
+    server.script("validate", nlohmann::json::array({{{"delay_ms", 1500}}}));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(app->run(), 0);  // the fake tray's loop returns at once
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+    EXPECT_TRUE(app->presenter().icon_shown());
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(AppShellTest, OneWindowOfEachKindEvenWhenTwoAskAtOnce) {
+    start({.signed_in = false});
+    // A reminder tick and a click at the same moment; a real start takes a while.
+    processes->start_time = 100ms;
+    std::thread tick([this] { app->windows().open_sign_in(); });
+    app->windows().open_sign_in();
+    tick.join();
+    EXPECT_EQ(starts_with("--auth-mode").size(), 1u);
+    processes->last_child()->exit();
+    ASSERT_TRUE(settle());
+    app.reset();
+
+    start({.platform = "windows",
+           .with_update_client = true,
+           .cached_update = PendingUpdate{"1.2.0", "https://downloads.vorsel.example/x.exe"}});
+    app->offer_update();
+    app->offer_update();
+    EXPECT_EQ(starts_with("--update-mode").size(), 1u);
+    EXPECT_NE(console_text().find("Update dialog already open"), std::string::npos);
+    fs::remove(starts_with("--update-mode")[0].arguments[2]);
+    processes->last_child()->exit();
     ASSERT_TRUE(settle());
 }
 

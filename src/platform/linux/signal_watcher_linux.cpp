@@ -64,6 +64,9 @@ void watch_termination_signals(std::function<void(int)> on_signal) {
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGINT, &action, nullptr);
         ::sigaction(SIGTERM, &action, nullptr);
+        // A closed terminal or a logout on many desktops: without a handler the process would
+        // end at once and leave its windows behind.
+        ::sigaction(SIGHUP, &action, nullptr);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/path_text.h"
+#include "logging/log.h"
 #include "platform/windows/command_line_quoting.h"
 #include "platform/windows/wide_text.h"
 
@@ -51,6 +52,27 @@ class WindowsChildProcess : public ChildProcess {
     DWORD pid_;
 };
 
+// The windows this process starts end with it, whatever ends it (a crash, Task Manager, the
+// setup's close): the job's last handle is ours, and the system closes it with the process.
+// What a window starts in turn (the setup program) breaks away silently and lives on.
+HANDLE windows_job() {
+    static const HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (made == nullptr)
+            return made;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+        if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits)) {
+            CloseHandle(made);
+            return HANDLE(nullptr);
+        }
+        return made;
+    }();
+    return job;
+}
+
 }  // namespace
 
 std::unique_ptr<ChildProcess> WindowsProcessControl::start(
@@ -66,11 +88,18 @@ std::unique_ptr<ChildProcess> WindowsProcessControl::start(
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &started)) {
+    // Suspended until it is in the job, so that nothing it starts first escapes the job.
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &started)) {
         throw ProcessStartError("cannot start " + path_utf8(program) + " (error " +
                                 std::to_string(GetLastError()) + ")");
     }
+    if (HANDLE job = windows_job();
+        job == nullptr || !AssignProcessToJobObject(job, started.hProcess))
+        log::warning("Child {} is not tied to this process (error {})", started.dwProcessId,
+                     GetLastError());
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     return std::make_unique<WindowsChildProcess>(started.hProcess, started.dwProcessId);
 }

@@ -1,5 +1,7 @@
 #include "fakes/fake_process_control.h"
 
+#include <thread>
+
 namespace quibex {
 
 namespace {
@@ -74,6 +76,8 @@ bool FakeChildProcess::killed() const {
 
 std::unique_ptr<ChildProcess> FakeProcessControl::start(const std::filesystem::path& program,
                                                         const std::vector<std::string>& arguments) {
+    if (start_time.count() > 0)
+        std::this_thread::sleep_for(start_time);
     std::lock_guard lock(mutex_);
     if (fail_next) {
         fail_next = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,8 @@ class FakeProcessControl final : public ProcessControl {
     std::shared_ptr<FakeChildProcess> last_child() const;
     // The next start throws ProcessStartError.
     bool fail_next = false;
+    // How long a start takes, as a real one does: widens the gap between a check and a start.
+    std::chrono::milliseconds start_time{0};
 
   private:
     mutable std::mutex mutex_;

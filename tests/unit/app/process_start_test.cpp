@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/single_instance.h"
 #include "child_process.h"
 #include "temp_dir.h"
 
@@ -129,15 +136,17 @@ TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstance
 #endif
     EXPECT_FALSE(fs::exists(user_dir() / "VorselQuibex.lock")) << "released on exit";
 
-    test::ChildProcess other(test::sleep_command(60));
-    test::write_file(user_dir() / "VorselQuibex.lock", std::to_string(other.pid()));
+    // This test holds the lock as a running tray would.
+    SingleInstance other("VorselQuibex", [this] { return user_dir(); });
+    ASSERT_TRUE(other.acquire());
+    const std::string content = test::read_file(user_dir() / "VorselQuibex.lock");
     auto second = run({});
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_NE(second.output.find(" Vorsel Quibex is already running!\n"
                                  "   Check your system tray for the existing instance.\n"),
               std::string::npos)
         << second.output;
-    EXPECT_EQ(test::read_file(user_dir() / "VorselQuibex.lock"), std::to_string(other.pid()));
+    EXPECT_EQ(test::read_file(user_dir() / "VorselQuibex.lock"), content);
 }
 
 TEST_F(ProcessStartTest, UnusableBaseFolderEndsEveryModeInAnOrderlyWay) {
@@ -213,6 +222,51 @@ TEST_F(ProcessStartTest, ReceiptsArePrintedAsATableOrJsonLinesPastDamagedLines) 
             EXPECT_EQ(result.output.find(text), std::string::npos) << text;
     }
 }
+
+#ifndef _WIN32
+// A tray killed with its sign-in or sign-out window open takes the window with it: a leftover
+// window would sit on top of the next start's own.
+TEST_F(ProcessStartTest, AWindowEndsWhenItsTrayIsKilled) {
+    const fs::path pid_file = tmp.path() / "window.pid";
+    const fs::path out_file = tmp.path() / "window.out";
+    // The shell plays the tray: it starts the window, then becomes a sleep to be killed.
+    test::ChildProcess tray(
+        {"env", "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(),
+         "QUIBEX_TOKEN_STORE=file", "QT_QPA_PLATFORM=offscreen", "QUIBEX_CLASSIC_DIALOGS=1", "sh",
+         "-c",
+         std::string("'") + QUIBEX_EXE + "' --signout-mode >'" + out_file.string() +
+             "' 2>&1 & echo $! > '" + pid_file.string() + "'; exec sleep 60"});
+    const auto window_pid = [&] { return std::to_string(std::stol(test::read_file(pid_file))); };
+    const auto window_alive = [&] { return ::kill(std::stoi(window_pid()), 0) == 0; };
+    for (int i = 0; i < 100 && !fs::exists(pid_file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(pid_file));
+    // The window says its mode right after it started watching its tray.
+    const auto started = [&] {
+        return fs::exists(out_file) &&
+               test::read_file(out_file).find("Running in signout-mode") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !started(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(window_alive()) << "the window should be up while its tray runs";
+    tray.kill_and_wait();
+    bool gone = false;
+    for (int i = 0; i < 60 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The window is not our child: once ended it lingers as a zombie of init's until
+        // reaped, which kill(0) still sees; its state says it is dead.
+        try {
+            gone =
+                test::read_file("/proc/" + window_pid() + "/stat").find(") Z") != std::string::npos;
+        } catch (const std::runtime_error&) {
+            gone = true;  // reaped already
+        }
+    }
+    EXPECT_TRUE(gone) << "the window outlived its tray";
+    if (!gone)
+        ::kill(std::stoi(window_pid()), SIGKILL);
+}
+#endif
 
 }  // namespace
 }  // namespace quibex

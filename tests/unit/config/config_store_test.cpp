@@ -113,13 +113,69 @@ TEST_F(ConfigStoreTest, SavedAndUnsavedKeys) {
     write_file(base_dir() / "config.ini", "[AUTH]\nbatch_size = 9\n");
     EXPECT_EQ(make()->get(key::batch_size, ""), "7");
 
-    // [DIRECTORIES] written by hand takes effect once and disappears at the next save.
+    // [DIRECTORIES] written by hand takes effect and stays: a save writes only what it changed.
     write_file(user_ini(), read_file(user_ini()) + "[DIRECTORIES]\nbase_dir = /hand\n");
     auto config = make();
     EXPECT_EQ(config->get(key::base_dir, ""), "/hand");
     config->save_config();
-    EXPECT_EQ(read_file(user_ini()).find("DIRECTORIES"), std::string::npos);
+    EXPECT_NE(read_file(user_ini()).find("base_dir = /hand"), std::string::npos);
 }
+
+// The user edits user.ini while the program runs; its next save must keep those edits and
+// change only what the program itself changed.
+TEST_F(ConfigStoreTest, SaveKeepsHandEditsAndTellsOnceWhenItCannotWrite) {
+    struct Case {
+        std::string edit;  // replaces "language = en" by hand after the load
+        bool malformed;
+    };
+    const Case cases[] = {
+        {"language = nl\nupload_interval_minutes = 7\n", false},
+        {"this line is no key\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        fs::remove(user_ini());
+        auto config = make();
+        std::vector<bool> told;
+        config->on_save_failure(
+            [&](bool malformed, const std::string&) { told.push_back(malformed); });
+        std::string text = read_file(user_ini());
+        text.replace(text.find("language = en\n"), 14, c.edit);
+        write_file(user_ini(), text);
+        config->set(key::schedule_enabled, "False");
+        if (c.malformed) {
+            EXPECT_THROW(config->save_config(), ConfigError);
+            EXPECT_THROW(config->save_config(), ConfigError);
+            EXPECT_EQ(read_file(user_ini()), text) << "the user's file is left as it is";
+            EXPECT_EQ(told, std::vector<bool>{true}) << "told once";
+            continue;
+        }
+        config->save_config();
+        const std::string saved = read_file(user_ini());
+        EXPECT_NE(saved.find("language = nl"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("upload_interval_minutes = 7"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("schedule_enabled = False"), std::string::npos) << saved;
+        EXPECT_TRUE(told.empty());
+    }
+}
+
+#ifndef _WIN32
+TEST_F(ConfigStoreTest, AnUnwritableFolderIsToldOnce) {
+    auto config = make();
+    int told = 0;
+    config->on_save_failure(
+        [&](bool malformed, const std::string&) { told += malformed ? 100 : 1; });
+    // A file where the folder was: nothing can be written there (a read-only folder would not
+    // do, as root ignores permissions).
+    const fs::path dir = user_ini().parent_path();
+    fs::remove_all(dir);
+    write_file(dir, "");
+    config->set(key::schedule_enabled, "False");
+    EXPECT_ANY_THROW(config->save_config());
+    EXPECT_ANY_THROW(config->save_config());
+    EXPECT_EQ(told, 1);
+}
+#endif
 
 TEST_F(ConfigStoreTest, TokenLivesInProtectedStorageOnly) {
     // A user.ini from an earlier version holding the token in the clear.
