@@ -9,7 +9,9 @@
 namespace quibex {
 namespace {
 
-const Translate fallback_texts = [](const std::string&, const std::string& fallback) { return fallback; };
+const Translate fallback_texts = [](const std::string&, const std::string& fallback) {
+    return fallback;
+};
 
 TEST(Placeholders, FillInOrderOrByPositionAndKeepBrokenTextsWhole) {
     struct Case {
