@@ -164,12 +164,12 @@ wait_for 60 logged "Update window status: Unable to download and verify the upda
     fail "the short checksum did not fail the download"
 sleep 1
 shot update-checksum-failed
-# Later has the focus (it was enabled last); Download is one step back, and works again.
-xdotool key shift+Tab Return
+# After the failure the keyboard is back on Download: Return tries again.
+xdotool key Return
 wait_for 60 logged_times "Update window status: Unable to download and verify the update" 2 ||
     fail "Download did not work a second time"
-# Later closes the window.
-xdotool key Return
+# Escape is Later: it closes the window.
+xdotool key Escape
 child_ended 0
 [[ "$(downloads)" == "$before" ]] || fail "a refused download left a file behind: $(downloads)"
 
@@ -183,7 +183,8 @@ run_child cut "{\"version\": \"1.2.0\", \"downloadUrl\": \"$installer_url\"}"
 xdotool key Return
 wait_for 60 logged_times "Update window status: Unable to download and verify the update" 3 ||
     fail "the cut download did not fail"
-xdotool key shift+Tab Return
+# The keyboard is back on Download after the failure: Return tries again.
+xdotool key Return
 wait_for 60 logged_times "Update window status: Download verified - ready to install" 3 ||
     fail "the second try did not verify"
 sleep 1

@@ -105,10 +105,10 @@ verified="Update window status: Download verified - ready to install"
 verified_or_failed() { logged "$verified" || logged "Update window status: Unable to download"; }
 wait_for 120 verified_or_failed || fail "the download neither ended nor failed"
 if ! logged "$verified"; then
-    # The same handshake failure, now on the download: Download again (it is one step back from
-    # Later, which has the focus after a failure).
+    # The same handshake failure, now on the download: Download again (the keyboard is back on
+    # it after a failure).
     echo "the first download failed; downloading again"
-    xdotool key shift+Tab Return
+    xdotool key Return
     wait_for 120 logged "$verified" || fail "the setup program was not downloaded and verified"
 fi
 sleep 1
