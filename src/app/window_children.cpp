@@ -154,10 +154,15 @@ void WindowChildren::open_sign_in() {
     if (!started)
         return;
     notify("sign_in_required", "sign_in_prompt");
-    options_.background->start([this, started] {
+    watch_until_closed(started, options_.sign_in_window_closed);
+}
+
+void WindowChildren::watch_until_closed(std::shared_ptr<ChildProcess> started,
+                                        std::function<void()> closed) {
+    options_.background->start([this, started, closed = std::move(closed)] {
         wait_while_running(started);
-        if (options_.sign_in_window_closed)
-            options_.sign_in_window_closed();
+        if (closed)
+            closed();
     });
 }
 
@@ -177,11 +182,7 @@ void WindowChildren::open_sign_out() {
         {"Sign-out", "--signout-mode", "signout", "Signout subprocess launched"}, signout_proc_);
     if (!started)
         return;
-    options_.background->start([this, started] {
-        wait_while_running(started);
-        if (options_.sign_out_window_closed)
-            options_.sign_out_window_closed();
-    });
+    watch_until_closed(started, options_.sign_out_window_closed);
 }
 
 bool WindowChildren::open_update(const InProcessUpdateWindow& window) {

@@ -78,6 +78,8 @@ class WindowChildren {
                                               std::shared_ptr<ChildProcess>& slot);
     std::shared_ptr<ChildProcess> child(const std::shared_ptr<ChildProcess>& slot) const;
     void wait_while_running(const std::shared_ptr<ChildProcess>& child);
+    // A monitor thread that tells `closed` once the window's process has ended.
+    void watch_until_closed(std::shared_ptr<ChildProcess> started, std::function<void()> closed);
     void end_child(const std::shared_ptr<ChildProcess>& child, const std::string& closing,
                    const std::string& killing, const std::string& error_prefix);
     std::vector<std::string> config_arguments() const;
