@@ -1,10 +1,10 @@
-#!/ usr / bin / env bash
-#The tray application end to end on a virtual desktop against a devserver : signs in from the
-#terminal, starts the tray, right - clicks its icon, chooses "Start Upload" by keyboard, waits
-#for the file to arrive and the upload notice to pass on the bus, then chooses "Exit"; starts
-#it again and ends it with SIGTERM.
-#tray_e2e.sh < vorsel - quibex> < quibex - devserver>
-#QUIBEX_SHOT_DIR = < folder> keeps screenshots of the menu and the notice there for a look.
+#!/usr/bin/env bash
+# The tray application end to end on a virtual desktop against a devserver: signs in from the
+# terminal, starts the tray, right-clicks its icon, chooses "Start Upload" by keyboard, waits
+# for the file to arrive and the upload notice to pass on the bus, then chooses "Exit"; starts
+# it again and ends it with SIGTERM.
+#   tray_e2e.sh <vorsel-quibex> <quibex-devserver>
+# QUIBEX_SHOT_DIR=<folder> keeps screenshots of the menu and the notice there for a look.
 set -euo pipefail
 exe=$1
 devserver=$2
@@ -12,7 +12,7 @@ shots=${QUIBEX_SHOT_DIR:-}
 source "$(dirname "$0")/desktop_session.sh"
 
 start_service_and_sign_in
-#Without a display the tray says what is missing, points to-- headless and fails.
+# Without a display the tray says what is missing, points to --headless and fails.
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "${client[@]}" >"$work/nodisplay.out" 2>&1 || status=$?
 [[ $status -eq 2 ]] || fail "no display: status $status"
@@ -27,16 +27,10 @@ dbus-monitor "interface='org.freedesktop.Notifications'" >"$work/bus.log" 2>&1 &
 pids+=($!)
 start_tray
 
-arrived() {
-    [[-n "$(ls -A " $work / server / received " 2>/dev/null)"]];
-}
-#Waits for the menu to appear(Qt sets its windows' PID), so the keys that follow reach it.
-visible_windows() {
-    xdotool search-- onlyvisible-- pid "$tray_pid" 2 > / dev / null | wc - l;
-}
-menu_shown() {
-    [["$(visible_windows)" - gt "$windows_before_menu"]];
-}
+arrived() { [[ -n "$(ls -A "$work/server/received" 2>/dev/null)" ]]; }
+# Waits for the menu to appear (Qt sets its windows' PID), so the keys that follow reach it.
+visible_windows() { xdotool search --onlyvisible --pid "$tray_pid" 2>/dev/null | wc -l; }
+menu_shown() { [[ "$(visible_windows)" -gt "$windows_before_menu" ]]; }
 open_menu() {
     windows_before_menu=$(visible_windows)
     eval "$(xdotool getwindowgeometry --shell "$panel")"
@@ -57,31 +51,30 @@ open_menu
 xdotool key Up Return
 expect_clean_exit 20
 
-#A logout's SIGTERM or SIGHUP takes the short path: the process ends at once with status 0 and
-#the session stays for the next login.The lock file it leaves blocks no later start.Exit
-#ended the session on the service, so the user signs in again first.
+# A logout's SIGTERM or SIGHUP takes the short path: the process ends at once with status 0 and
+# the session stays for the next login. The lock file it leaves blocks no later start. Exit
+# ended the session on the service, so the user signs in again first.
 sign_in
 ended=$(grep -c "sessions/deactivate" "$work/server.log")
-for sig in TERM HUP;
-do
-    start_tray if [[$sig == TERM]];
-then
-#A second start is answered by the running tray, where the user can see it.
-    status = 0 "${client[@]}" > "$work/second.out" 2 > & 1 || status =
-                 $ ? [[$status - eq 0]] ||
-                         fail "second start: status $status" wait_for 10 grep -
-                             q '"Vorsel Quibex is already running"' "$work/bus.log" ||
-                         fail "second start: no notice on the bus" fi kill -
-                             "$sig"
-                             "$tray_pid" status = 0 wait "$tray_pid" || status = $
-                     ? [[$status - eq 0]] ||
-                           fail "SIG$sig ended the tray with status $status" grep - q
-                               "Received signal $(kill -l " $sig
-                               "), shutting down..."
-                               "$work/tray.out" ||
-                           fail "no signal line for SIG$sig"[[$(grep - c "sessions/deactivate"
-                                                                         "$work/server.log") -
-                                                              eq $ended]] ||
-                           fail "SIG$sig ended the session"[
-                               [-n "$(find " $work " -name 'VorselQuibex.lock' 2>/dev/null)"]] ||
-                           fail "no lock file left after SIG$sig" done echo "tray_e2e: passed"
+for sig in TERM HUP; do
+    start_tray
+    if [[ $sig == TERM ]]; then
+        # A second start is answered by the running tray, where the user can see it.
+        status=0
+        "${client[@]}" >"$work/second.out" 2>&1 || status=$?
+        [[ $status -eq 0 ]] || fail "second start: status $status"
+        wait_for 10 grep -q '"Vorsel Quibex is already running"' "$work/bus.log" ||
+            fail "second start: no notice on the bus"
+    fi
+    kill -"$sig" "$tray_pid"
+    status=0
+    wait "$tray_pid" || status=$?
+    [[ $status -eq 0 ]] || fail "SIG$sig ended the tray with status $status"
+    grep -q "Received signal $(kill -l "$sig"), shutting down..." "$work/tray.out" ||
+        fail "no signal line for SIG$sig"
+    [[ $(grep -c "sessions/deactivate" "$work/server.log") -eq $ended ]] ||
+        fail "SIG$sig ended the session"
+    [[ -n "$(find "$work" -name 'VorselQuibex.lock' 2>/dev/null)" ]] ||
+        fail "no lock file left after SIG$sig"
+done
+echo "tray_e2e: passed"
