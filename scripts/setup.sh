@@ -8,7 +8,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
     libsecret-1-dev libcpp-httplib-dev libgtest-dev libgmock-dev
     dbus gnome-keyring curl clang libclang-rt-14-dev clang-format lld
-    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libglib2.0-dev libstb-dev librsvg2-bin
+    qt6-base-dev libxcb1-dev qt6-webengine-dev qt6-webchannel-dev libglib2.0-dev libstb-dev librsvg2-bin
     xvfb xauth trayer dunst xdotool imagemagick x11-utils dbus-x11
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils libglib2.0-bin
     weston qt6-wayland

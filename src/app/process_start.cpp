@@ -115,8 +115,17 @@ int tray_main(const std::vector<std::string>& args, const ProgramParts& parts, s
         options.tray_unusable_hint = "This build has no system tray.";
     } else {
         options.create_tray = parts.toolkit.create_tray;
-        if (parts.toolkit.check_tray)
-            options.tray_unusable_hint = parts.toolkit.check_tray();
+        if (parts.toolkit.check_tray) {
+            const TrayCheck tray = parts.toolkit.check_tray();
+            options.tray_unusable_hint = tray.unusable;
+            if (tray.awaited) {
+                // Said once: the tray docks by itself when the panel comes.
+                out << "No system tray is showing yet: Vorsel Quibex runs and shows its icon "
+                       "when a panel starts."
+                    << std::endl;
+                log::info("No system tray yet; the icon follows when a panel starts");
+            }
+        }
     }
     if (options.tray_unusable_hint)
         out << "System tray unavailable: " << *options.tray_unusable_hint << std::endl;

@@ -26,13 +26,20 @@ struct InProcessUpdateWindow {
     std::function<void()> quit_application;
 };
 
+// What a tray run finds at its start.
+struct TrayCheck {
+    // What is missing when no tray can be shown here at all (no display), for the hint.
+    std::optional<std::string> unusable;
+    // A display without a panel yet (one often starts after us at login): the client runs,
+    // and its icon appears when a panel does.
+    bool awaited = false;
+};
+
 // What a build's windowing toolkit gives the rest of the program (Qt on Linux, Win32 on
 // Windows). The composition root makes one and hands it down; an empty member means the build
 // has no such thing.
 struct Toolkit {
-    // Empty when a tray can be shown here; otherwise what is missing, for the installation hint.
-    // May wait a few seconds for a panel that starts late in the session.
-    std::function<std::optional<std::string>()> check_tray;
+    std::function<TrayCheck()> check_tray;
     std::function<std::unique_ptr<TrayManager>()> create_tray;
 
     // The classic (toolkit-drawn) sign-in and sign-out window, used where the web window cannot

@@ -63,21 +63,26 @@ start_desktop() {
     pids+=($!)
     # trayer's icons sit in its window named "panel"; its other window is a 10x10 leader. On a
     # loaded machine it has been seen to die at start once: a second try follows.
+    start_panel
+    empty_width=$(panel_width)
+}
+# trayer on the display; sets $panel and $panel_pid.
+start_panel() {
     local attempt
     for attempt in 1 2; do
         trayer --edge top --align right --widthtype request --height 32 --SetDockType true \
             --transparent false >>"$work/trayer.log" 2>&1 &
+        panel_pid=$!
         pids+=($!)
         wait_for 10 find_panel >/dev/null && break
-        kill "${pids[-1]}" 2>/dev/null || true
+        kill "$panel_pid" 2>/dev/null || true
         [[ $attempt -eq 2 ]] && fail "tray host did not start: $(tail -3 "$work/trayer.log")"
     done
     panel=$(find_panel)
-    empty_width=$(panel_width)
 }
 # Xvfb and a private session bus; sets DISPLAY and DBUS_SESSION_BUS_ADDRESS.
 start_display_and_bus() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     pids+=($!)
     wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display")"

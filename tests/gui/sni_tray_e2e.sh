@@ -9,8 +9,9 @@
 #            reads the signed-in menu. "Disable Auto Upload" turns into "Enable Auto Upload" (a
 #            property change), a refused upload adds "Retry Failed Uploads" and changes the icon
 #            and the hover text, "Exit" ends the tray with status 0.
-#   wayland  weston's headless backend and no X display: the item registers from Qt's Wayland
-#            platform, its menu is in the configured language, "Exit" over D-Bus ends it with 0.
+#   wayland  weston's headless backend and no X display, and the panel starting 20 s after the
+#            tray: the tray waits for it, then the item registers from Qt's Wayland platform,
+#            its menu is in the configured language, "Exit" over D-Bus ends it with 0.
 #   sni_tray_e2e.sh <vorsel-quibex> <quibex-devserver> x|wayland [<language>]
 # The language defaults to English on X and Dutch under Wayland. QUIBEX_SHOT_DIR=<folder> keeps
 # screenshots of the host drawing the menu, signed out and signed in (X only).
@@ -76,8 +77,18 @@ if [[ $mode == wayland ]]; then
     export WAYLAND_DISPLAY=$socket GDK_BACKEND=wayland
     start_bus
     watch_menu_signals
+    # The panel comes 20 s after the tray, as at a login where the client starts first: the
+    # tray says once that it waits, keeps running, and its item registers when the host is up.
+    "${client[@]}" >"$work/tray.out" 2>&1 &
+    tray_pid=$!
+    pids+=("$tray_pid")
+    wait_for 30 grep -q "Starting Linux tray app" "$work/tray.out" || fail "tray did not start"
+    sleep 20
+    kill -0 "$tray_pid" 2>/dev/null || fail "the tray ended while no panel was there"
+    [[ $(grep -c "No system tray is showing yet" "$work/tray.out") -eq 1 ]] ||
+        fail "the wait for a panel was not said once: $(cat "$work/tray.out")"
     start_sni_host
-    start_sni_tray
+    wait_for_item 15
     grep -q "libQt6WaylandClient" "/proc/$tray_pid/maps" || fail "the tray does not run on Wayland"
     for key in start_upload_menu sign_out_menu exit_menu; do
         expect_menu "$(text "$key")"

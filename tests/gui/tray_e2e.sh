@@ -2,7 +2,7 @@
 # The tray application end to end on a virtual desktop against a devserver: signs in from the
 # terminal, starts the tray, right-clicks its icon, chooses "Start Upload" by keyboard, waits
 # for the file to arrive and the upload notice to pass on the bus, then chooses "Exit"; starts
-# it again and ends it with SIGTERM.
+# it again and ends it with SIGTERM; then starts it before the panel, which it docks into late.
 #   tray_e2e.sh <vorsel-quibex> <quibex-devserver>
 # QUIBEX_SHOT_DIR=<folder> keeps screenshots of the menu and the notice there for a look.
 set -euo pipefail
@@ -77,4 +77,22 @@ for sig in TERM HUP; do
     [[ -n "$(find "$work" -name 'VorselQuibex.lock' 2>/dev/null)" ]] ||
         fail "no lock file left after SIG$sig"
 done
+# A panel that starts after the tray: the tray says once that it waits, keeps running, and its
+# icon docks when the panel comes; its menu works there.
+kill "$panel_pid"
+wait_for 10 sh -c "! xdotool search --class trayer >/dev/null 2>&1" || fail "the panel did not go"
+"${client[@]}" >"$work/tray.out" 2>&1 &
+tray_pid=$!
+pids+=("$tray_pid")
+wait_for 30 grep -q "Starting Linux tray app" "$work/tray.out" || fail "tray did not start without a panel"
+sleep 3
+kill -0 "$tray_pid" 2>/dev/null || fail "the tray ended while no panel was there"
+[[ $(grep -c "No system tray is showing yet" "$work/tray.out") -eq 1 ]] ||
+    fail "the wait for a panel was not said once"
+start_panel
+wait_for 15 icon_docked || fail "the icon did not dock in the late panel"
+sleep 0.5
+open_menu
+xdotool key Up Return
+expect_clean_exit 20
 echo "tray_e2e: passed"

@@ -104,7 +104,7 @@ client --upload-now >"$work/upload.out" 2>&1 || { cat "$work/upload.out"; fail "
 
 # The packaging self-test of the unpacked program on a virtual display: without the web window
 # package the classic window is what there is; with it, the web window can be used.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 self_test() {

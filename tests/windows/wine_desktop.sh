@@ -23,7 +23,7 @@ trap desktop_cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../gui/tray_host.sh"
 
 start_wine_desktop() {
-    Xvfb -displayfd 3 -screen 0 "${desktop_screen:-1024x768}x24" -nolisten tcp 3>"$desktop_work/display" 2>/dev/null &
+    Xvfb -displayfd 3 -noreset -screen 0 "${desktop_screen:-1024x768}x24" -nolisten tcp 3>"$desktop_work/display" 2>/dev/null &
     desktop_pids+=($!)
     wait_for 10 test -s "$desktop_work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$desktop_work/display")"

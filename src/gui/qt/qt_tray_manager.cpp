@@ -7,9 +7,11 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 
 #include "common/path_text.h"
 #include "gui/qt/qt_icon.h"
+#include "gui/qt/tray_presence.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "platform/runtime_layout.h"
@@ -153,7 +155,7 @@ void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::st
                                      std::vector<MenuItem> items) {
     on_gui_thread([this, icon_path, tooltip, items = std::move(items)]() mutable {
         icon_path_ = icon_path;
-        icon_ = new QSystemTrayIcon(load_tray_icon(icon_path));
+        tooltip_ = tooltip;
         menu_ = new QMenu();
         QObject::connect(menu_, &QMenu::aboutToHide, host_, [this] {
             if (!pending_items_)
@@ -174,21 +176,44 @@ void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::st
             log::error("Failed creating tray menu: {}", e.what());
             install_menu({});
         }
-        icon_->setContextMenu(menu_);
-        icon_->setToolTip(qt_text(tooltip));
-        // A left click opens the menu too: many panels never send a context-menu request.
-        QObject::connect(icon_, &QSystemTrayIcon::activated, host_,
-                         [this](QSystemTrayIcon::ActivationReason reason) {
-                             if (reason == QSystemTrayIcon::Trigger && menu_ != nullptr)
-                                 menu_->popup(QCursor::pos());
-                         });
-        icon_->show();
-        log::info("Linux tray icon created");
+        if (system_tray_present()) {
+            show_icon();
+            return;
+        }
+        // No panel yet (one often starts after us at login): the menu, picture and hover text
+        // are kept up to date meanwhile, and the icon is made once a panel is there. A slow
+        // pace: each look is a bus call and an X round trip.
+        log::info("Waiting for a system tray to appear");
+        auto* poll = new QTimer(host_);
+        QObject::connect(poll, &QTimer::timeout, host_, [this, poll] {
+            if (!system_tray_present())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            log::info("A system tray appeared");
+            show_icon();
+        });
+        poll->start(2000);
     });
+}
+
+void QtTrayManager::show_icon() {
+    icon_ = new QSystemTrayIcon(load_tray_icon(icon_path_));
+    icon_->setContextMenu(menu_);
+    icon_->setToolTip(qt_text(tooltip_));
+    // A left click opens the menu too: many panels never send a context-menu request.
+    QObject::connect(icon_, &QSystemTrayIcon::activated, host_,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger && menu_ != nullptr)
+                             menu_->popup(QCursor::pos());
+                     });
+    icon_->show();
+    log::info("Linux tray icon created");
 }
 
 void QtTrayManager::update_tooltip(const std::string& tooltip) {
     on_gui_thread([this, tooltip] {
+        tooltip_ = tooltip;
         if (icon_ == nullptr)
             return;
         icon_->setToolTip(qt_text(tooltip));
@@ -198,6 +223,7 @@ void QtTrayManager::update_tooltip(const std::string& tooltip) {
 
 void QtTrayManager::update_icon(const std::string& icon_path) {
     on_gui_thread([this, icon_path] {
+        icon_path_ = icon_path;
         if (icon_ == nullptr)
             return;
         try {
@@ -210,7 +236,7 @@ void QtTrayManager::update_icon(const std::string& icon_path) {
 
 void QtTrayManager::set_status(const std::string& status) {
     on_gui_thread([this, status] {
-        if (icon_ == nullptr)
+        if (menu_ == nullptr)
             return;
         try {
             if (const auto file = tray_status_icon(status))
@@ -226,7 +252,7 @@ void QtTrayManager::show_notification(const std::string& title, const std::strin
 }
 
 void QtTrayManager::run() {
-    if (icon_ == nullptr) {
+    if (menu_ == nullptr) {
         log::error("Tray icon not initialized; cannot run");
         return;
     }
@@ -251,7 +277,7 @@ void QtTrayManager::stop() {
 void QtTrayManager::update_menu(std::vector<MenuItem> items) {
     on_gui_thread(
         [this, items = std::move(items)]() mutable {
-            if (icon_ == nullptr) {
+            if (menu_ == nullptr) {
                 log::debug("update_menu called before icon initialized");
                 return;
             }

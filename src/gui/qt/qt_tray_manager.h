@@ -40,6 +40,8 @@ class QtTrayManager final : public TrayManager {
     // when `always_queue` (a menu must not be replaced inside its own action).
     void on_gui_thread(std::function<void()> work, bool always_queue = false);
     void install_menu(std::vector<MenuItem> items);
+    // Makes the icon from the current picture, hover text and menu (once a panel is there).
+    void show_icon();
 
     QObject* host_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
@@ -52,6 +54,7 @@ class QtTrayManager final : public TrayManager {
     MenuLayout layout_;
     std::optional<std::vector<MenuItem>> pending_items_;
     std::string icon_path_;
+    std::string tooltip_;
 };
 
 }  // namespace quibex

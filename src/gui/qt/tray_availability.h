@@ -1,15 +1,12 @@
 #pragma once
 
-#include <chrono>
-#include <optional>
-#include <string>
+#include "ui/toolkit.h"
 
 namespace quibex {
 
 // Creates the Qt application (on the calling thread, which becomes the GUI thread) when a
-// display can be opened, then waits up to `wait` for a system tray, which may appear after us
-// when the session starts. Empty when a tray icon can be shown; otherwise what is missing.
-std::optional<std::string> check_tray_availability(
-    std::chrono::milliseconds wait = std::chrono::seconds(8));
+// display can be opened, and tells whether a panel shows tray icons yet. Never waits: a panel
+// that starts later is picked up by the tray itself.
+TrayCheck check_tray_availability();
 
 }  // namespace quibex

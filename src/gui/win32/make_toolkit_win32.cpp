@@ -10,7 +10,7 @@ Toolkit make_toolkit() {
     Toolkit toolkit;
     // Explorer's notification area is part of every Windows desktop; the tray logs what it
     // finds once logging runs, and adds its icon late when Explorer starts after us.
-    toolkit.check_tray = []() -> std::optional<std::string> { return std::nullopt; };
+    toolkit.check_tray = [] { return TrayCheck{}; };
     toolkit.create_tray = [] { return std::make_unique<WindowsTrayManager>(); };
     toolkit.classic_auth_window = run_win32_classic_auth_window;
     toolkit.update_window = show_update_window_for_request;
