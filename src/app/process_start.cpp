@@ -11,6 +11,7 @@
 #include "common/process_args.h"
 #include "config/config_store.h"
 #include "logging/log.h"
+#include "platform/front_requests.h"
 #include "platform/parent_watch.h"
 #include "platform/signal_watcher.h"
 #include "platform/terminal_output.h"
@@ -177,6 +178,14 @@ int guarded_run(const CommandLine& cl, const ProgramParts& parts, std::ostream& 
     return status;
 }
 
+// A second "Sign In" (or "Sign Out") while this window is open brings it to the front.
+void watch_front_requests(const Toolkit& toolkit) {
+    platform::watch_front_requests([raise = toolkit.raise_windows] {
+        if (raise)
+            raise();
+    });
+}
+
 }  // namespace
 
 int run_process(const std::vector<std::string>& args, const ProgramParts& parts, std::ostream& out,
@@ -188,6 +197,7 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
             case RunMode::SelfTestUi:
                 return run_self_test(cl, parts.toolkit, err);
             case RunMode::AuthDialog:
+                watch_front_requests(parts.toolkit);
                 platform::end_with_parent();
                 out << "Running in auth-mode (dialog only)" << std::endl;
                 return end_window_process(
@@ -201,6 +211,7 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
                 out << "Running in update-mode (dialog only)\n";
                 return run_update_window(*cl.info_file, parts, out, err);
             case RunMode::SignoutDialog:
+                watch_front_requests(parts.toolkit);
                 platform::end_with_parent();
                 out << "Running in signout-mode (dialog only)" << std::endl;
                 return end_window_process(

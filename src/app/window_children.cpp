@@ -141,8 +141,9 @@ void WindowChildren::open_sign_in() {
         notify("dialog_blocked", "authenticate_blocked_update_open");
         return;
     }
-    if (child_running(child(auth_proc_))) {
+    if (const auto open = child(auth_proc_); child_running(open)) {
         console_ << "Auth dialog already open" << std::endl;
+        open->bring_to_front();
         return;
     }
     if (child_running(child(update_proc_))) {
@@ -170,8 +171,9 @@ void WindowChildren::open_sign_out() {
     std::lock_guard launch(launch_mutex_);
     if (!running_)
         return;
-    if (child_running(child(signout_proc_))) {
+    if (const auto open = child(signout_proc_); child_running(open)) {
         console_ << "Signout dialog already open" << std::endl;
+        open->bring_to_front();
         return;
     }
     if (child_running(child(update_proc_))) {

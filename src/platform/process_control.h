@@ -25,6 +25,11 @@ class ChildProcess {
     virtual void request_termination() = 0;
     // Ends the child at once. Neither call fails for a child that has already ended.
     virtual void kill() = 0;
+    // Brings the child's windows to the front (a second "Sign In" while its window is open).
+    // Linux asks the child with SIGUSR1, which a window child answers after
+    // watch_front_requests; on Windows this process, which the user just clicked, may raise
+    // them itself.
+    virtual void bring_to_front() = 0;
     // Waits until the child has ended or the time is up; true when it has ended.
     virtual bool wait_for(std::chrono::milliseconds timeout) = 0;
 };

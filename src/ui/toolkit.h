@@ -59,6 +59,9 @@ struct Toolkit {
     // Creates a top-level window, hides it, lets the toolkit process its pending events once and
     // destroys it; throws when it cannot (the UI self-test).
     std::function<void()> check_window;
+    // Brings this process's visible windows to the front; callable from any thread (a window
+    // child's answer to a second "Sign In"). Empty where the tray raises them itself.
+    std::function<void()> raise_windows;
 };
 
 }  // namespace quibex

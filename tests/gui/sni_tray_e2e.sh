@@ -130,6 +130,18 @@ layouts=$(signals LayoutUpdated)
 reads=$(host_reads)
 menu_click "$(text sign_in)"
 wait_for 20 has_auth_child || fail "'Sign In' did not open the sign-in window"
+# A second "Sign In" while it is open starts no other window but brings that one forward.
+auth_window() { xdotool search --onlyvisible --pid "$(auth_child)" 2>/dev/null | head -n1; }
+has_auth_window() { [[ -n "$(auth_window)" ]]; }
+wait_for 20 has_auth_window || fail "the sign-in window did not show"
+window=$(auth_window)
+first_child=$(auth_child)
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --pid "$sni_host_pid" | head -n1)"
+[[ "$(xdotool getwindowfocus)" != "$window" ]] || fail "the focus did not move away from the window"
+menu_click "$(text sign_in)"
+window_in_front() { [[ "$(xdotool getwindowfocus)" == "$window" ]]; }
+wait_for 10 window_in_front || fail "a second 'Sign In' did not bring the window forward"
+[[ "$(auth_child)" == "$first_child" ]] || fail "a second 'Sign In' started another window"
 sign_in
 kill "$(auth_child)"
 wait_for 20 grep -q "Auth subprocess finished. Token valid: True" "$work/tray.out" ||

@@ -563,10 +563,12 @@ TEST_F(AppShellTest, OneWindowBlocksAnother) {
     start({.platform = "windows",
            .with_update_client = true,
            .cached_update = PendingUpdate{"1.2.0", "https://downloads.vorsel.example/x.exe"}});
-    // Sign-in open: a second sign-in and the update window are refused.
+    // Sign-in open: a second sign-in brings the open window to the front instead; the update
+    // window is refused.
     app->windows().open_sign_in();
     app->windows().open_sign_in();
     EXPECT_NE(console_text().find("Auth dialog already open"), std::string::npos);
+    EXPECT_EQ(processes->last_child()->front_requests(), 1);
     {
         test::LogCapture logs;
         app->offer_update();
@@ -579,6 +581,7 @@ TEST_F(AppShellTest, OneWindowBlocksAnother) {
     app->windows().open_sign_out();
     EXPECT_NE(console_text().find("Signout dialog already open"), std::string::npos);
     EXPECT_EQ(starts_with("--signout-mode").size(), 1u);
+    EXPECT_EQ(starts_with("--signout-mode")[0].child->front_requests(), 1);
 
     starts_with("--signout-mode")[0].child->exit();
     starts_with("--auth-mode")[0].child->exit();

@@ -2,6 +2,7 @@
 #include "gui/qt/classic_auth_window_qt.h"
 #include "gui/qt/qt_message_log.h"
 #include "gui/qt/qt_tray_manager.h"
+#include "gui/qt/raise_windows.h"
 #include "gui/qt/toolkit_window_check.h"
 #include "gui/qt/tray_availability.h"
 
@@ -14,6 +15,7 @@ Toolkit make_toolkit() {
     toolkit.create_tray = [] { return std::make_unique<QtTrayManager>(); };
     toolkit.classic_auth_window = run_qt_classic_auth_window;
     toolkit.check_window = qt_toolkit_window_check;
+    toolkit.raise_windows = raise_qt_windows;
     // No update window: on Linux updates come through the system's package manager.
     return toolkit;
 }

@@ -36,6 +36,7 @@ class LinuxChildProcess : public ChildProcess {
 
     void request_termination() override { send(SIGTERM); }
     void kill() override { send(SIGKILL); }
+    void bring_to_front() override { send(SIGUSR1); }
 
     bool wait_for(std::chrono::milliseconds timeout) override {
         // Polling keeps the mutex free between looks, so another thread can kill the child

@@ -13,6 +13,18 @@ namespace quibex {
 
 namespace {
 
+BOOL CALLBACK raise_if_owned(HWND window, LPARAM pid) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != static_cast<DWORD>(pid) || !IsWindowVisible(window) ||
+        GetWindow(window, GW_OWNER) != nullptr)
+        return TRUE;
+    if (IsIconic(window))
+        ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+    return FALSE;
+}
+
 class WindowsChildProcess : public ChildProcess {
   public:
     WindowsChildProcess(HANDLE process, DWORD pid) : process_(process), pid_(pid) {}
@@ -39,6 +51,11 @@ class WindowsChildProcess : public ChildProcess {
     void kill() override {
         if (!has_exited())
             TerminateProcess(process_, 1);
+    }
+
+    void bring_to_front() override {
+        // The tray's menu click gives this process the right to hand the foreground on.
+        EnumWindows(&raise_if_owned, static_cast<LPARAM>(pid_));
     }
 
     bool wait_for(std::chrono::milliseconds timeout) override {

@@ -15,6 +15,7 @@ class SharedChild final : public ChildProcess {
     std::optional<int> exit_code() override { return child_->exit_code(); }
     void request_termination() override { child_->request_termination(); }
     void kill() override { child_->kill(); }
+    void bring_to_front() override { child_->bring_to_front(); }
     bool wait_for(std::chrono::milliseconds timeout) override { return child_->wait_for(timeout); }
 
   private:
@@ -49,6 +50,16 @@ void FakeChildProcess::kill() {
         code_ = 128 + 9;
         changed_.notify_all();
     }
+}
+
+void FakeChildProcess::bring_to_front() {
+    std::lock_guard lock(mutex_);
+    ++front_requests_;
+}
+
+int FakeChildProcess::front_requests() const {
+    std::lock_guard lock(mutex_);
+    return front_requests_;
 }
 
 bool FakeChildProcess::wait_for(std::chrono::milliseconds timeout) {

@@ -23,12 +23,14 @@ class FakeChildProcess final : public ChildProcess {
     std::optional<int> exit_code() override;
     void request_termination() override;
     void kill() override;
+    void bring_to_front() override;
     bool wait_for(std::chrono::milliseconds timeout) override;
 
     void exit(int code = 0);
     bool ignore_termination = false;
     int termination_requests() const;
     bool killed() const;
+    int front_requests() const;
 
   private:
     long pid_;
@@ -37,6 +39,7 @@ class FakeChildProcess final : public ChildProcess {
     std::optional<int> code_;
     int termination_requests_ = 0;
     bool killed_ = false;
+    int front_requests_ = 0;
 };
 
 struct FakeStart {
