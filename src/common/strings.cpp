@@ -81,4 +81,12 @@ std::string_view without_byte_order_marks(std::string_view text) {
     return text;
 }
 
+std::size_t utf8_length(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
 }  // namespace quibex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);
 // Splits at every separator; keeps empty pieces.
 std::vector<std::string> split(std::string_view text, char separator);
+// How many characters (code points) the UTF-8 text holds: what a terminal column counts for
+// the letters of European languages, where the byte count runs ahead of it.
+std::size_t utf8_length(std::string_view text);
 // The text without the UTF-8 byte order marks at its start (some tools write more than one).
 std::string_view without_byte_order_marks(std::string_view text);
 // Python-style "True"/"False", which several log and console lines show.

@@ -7,6 +7,7 @@
 
 #include "common/path_text.h"
 #include "common/py_json.h"
+#include "common/strings.h"
 #include "logging/log.h"
 #include "platform/file_lock.h"
 
@@ -202,7 +203,7 @@ std::string receipts_table(const std::vector<Receipt>& receipts) {
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
         for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+            widths[i] = std::max(widths[i], utf8_length(row[i]));
     }
     std::string out;
     for (const auto& row : rows) {
@@ -210,7 +211,7 @@ std::string receipts_table(const std::vector<Receipt>& receipts) {
         for (std::size_t i = 0; i < row.size(); ++i) {
             line += row[i];
             if (i + 1 < row.size())
-                line += std::string(widths[i] - row[i].size() + 2, ' ');
+                line += std::string(widths[i] - utf8_length(row[i]) + 2, ' ');
         }
         out += line + "\n";
     }

@@ -2,7 +2,8 @@
 # The setup program in a fresh Wine prefix on a desktop with a tray host, against the Linux
 # devserver: a silent install (files, Start-menu entry, uninstall entry, Run value); the
 # installed console launcher signs in; the installed tray runs; the next version's setup
-# upgrades in place while it runs (the tray is closed without signing out, the files are
+# upgrades in place while it runs and its start-up check hangs on the service (the tray is
+# closed at once without signing out, the files are
 # replaced, the new version's tray starts); the uninstaller removes what the setup put there and
 # keeps the user's data.
 #   setup_wine.sh <Vorsel-Quibex-Setup-vX.Y.Z.exe> <next version's setup> <quibex-devserver>
@@ -77,17 +78,25 @@ grep -q TOKEN-SAVED "$work/signin.out" || { cat "$work/signin.out"; fail "no TOK
 [[ -f "$install_dir/token.dpapi" ]] || fail "no token in the install folder"
 [[ -f "$install_dir/user.ini" ]] || fail "no user.ini in the install folder"
 
+# The service holds the tray's start-up check for longer than the setup waits for a tray to
+# close: the tray must answer the setup's close request while the check still hangs.
+curl -sf -X POST -H 'Content-Type: application/json' \
+    -d '{"endpoint": "validate", "responses": [{"stall_ms": 30000}]}' "$url/__control/script" \
+    >/dev/null || fail "the stall was not scripted"
 empty_width=$(panel_width)
 start_tray wine "$install_dir/VorselQuibex.exe"
-grep -q "Upload URL: $url/" "$work/tray.out" || fail "the tray does not use the test's service"
 shot installed-tray
 
-# --- an upgrade to the next version in place while the tray runs; this time without the start
-# with Windows
+# --- an upgrade to the next version in place while the tray runs (its check stalled); this
+# time without the start with Windows
 rm "$install_dir/core/config.ini"
+upgrade_started=$SECONDS
 wine "$next_setup" /S /AUTOSTART=0 || fail "silent upgrade failed"
 tray_gone() { ! kill -0 "$tray_pid" 2>/dev/null; }
 wait_for 30 tray_gone || fail "the running tray was not closed"
+echo "the upgrade closed the tray with its check stalled in $((SECONDS - upgrade_started)) s"
+# The stalled check was the tray's own, against this test's service.
+wait_for 40 grep -q "/api/auth/validate" "$work/server.log" || fail "the tray did not use the test's service"
 grep -q "App stopped" "$work/tray.out" || fail "the tray did not stop cleanly"
 [[ -f "$install_dir/core/config.ini" ]] || fail "the upgrade did not replace the files"
 [[ "$(reg_value "$uninstall_key" DisplayVersion)" == 1.2.0 ]] || fail "the uninstall entry kept the old version"

@@ -112,13 +112,16 @@ TEST(ReceiptBook, PruningDropsWhatIsOlderThanTheCutOffAndKeepsTheRest) {
 }
 
 TEST(ReceiptBook, TheTableHasAHeaderAndOneAlignedRowPerReceipt) {
+    // Columns count characters, not bytes: "één" is three wide.
     const std::string table = receipts_table({receipt_at("2026-12-01 09:00:00", "ToVorsel/a.pdf"),
-                                              receipt_at("2026-12-02 10:00:00", "b.pdf")});
+                                              receipt_at("2026-12-02 10:00:00", "b.pdf"),
+                                              receipt_at("2026-12-03 11:00:00", "één.pdf")});
     EXPECT_EQ(
         table,
         "Time                 Size    Status  SHA-256       File            Kept in\n"
         "2026-12-01 09:00:00  2.0 MB  200     aaaaaaaaaaaa  ToVorsel/a.pdf  /b/ToVorsel/a.pdf\n"
-        "2026-12-02 10:00:00  2.0 MB  200     aaaaaaaaaaaa  b.pdf           /b/b.pdf\n");
+        "2026-12-02 10:00:00  2.0 MB  200     aaaaaaaaaaaa  b.pdf           /b/b.pdf\n"
+        "2026-12-03 11:00:00  2.0 MB  200     aaaaaaaaaaaa  één.pdf         /b/één.pdf\n");
 }
 
 }  // namespace
