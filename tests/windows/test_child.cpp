@@ -8,6 +8,8 @@
 //   quibex-test-child print-env <name>       writes the variable's value; status 1 when unset
 //   quibex-test-child spawn-sleeper <seconds> starts "sleep <seconds>" with its own output
 //                                            handles inherited, then sleeps as long itself
+//   quibex-test-child window <seconds>       shows a window titled "quibex-test-child" that
+//                                            long (a window child of the tray)
 #include <windows.h>
 
 #include <cstdio>
@@ -47,6 +49,25 @@ int spawn_sleeper(const std::wstring& seconds) {
     return 0;
 }
 
+int show_window(const std::wstring& seconds) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"QuibexTestChild";
+    RegisterClassW(&window_class);
+    CreateWindowExW(0, window_class.lpszClassName, L"quibex-test-child",
+                    WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
+                    window_class.hInstance, nullptr);
+    const DWORD end = GetTickCount() + std::wcstoul(seconds.c_str(), nullptr, 10) * 1000;
+    while (GetTickCount() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(10);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -83,8 +104,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"spawn-sleeper")
         return spawn_sleeper(value);
+    if (mode == L"window")
+        return show_window(value);
     std::fputs(
-        "usage: quibex-test-child sleep|exit|echo-args|write-args|print-env|spawn-sleeper ...\n",
+        "usage: quibex-test-child sleep|exit|echo-args|write-args|print-env|spawn-sleeper|window "
+        "...\n",
         stderr);
     return 64;
 }

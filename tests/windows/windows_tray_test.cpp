@@ -16,6 +16,8 @@
 #include "common/utf16_cut.h"
 #include "gui/win32/windows_tray_manager.h"
 #include "notifications/windows/balloon_icon.h"
+#include "platform/platform_factory.h"
+#include "platform/process_info.h"
 #include "platform/runtime_layout.h"
 #include "platform/windows/wide_text.h"
 
@@ -216,6 +218,29 @@ TEST_F(WindowsTrayTest, AnotherProgramClosesTheTrayThroughItsFindableWindow) {
     tray.run();  // returns only when the close ended the loop
     EXPECT_FALSE(icon_present(tray.window(), WindowsTrayManager::ICON_ID));
     EXPECT_TRUE(ran.empty()) << "no menu action (Exit signs out) runs for it";
+}
+
+// A second "Sign In" while the sign-in window is open: the tray, which the user just clicked,
+// hands the foreground to the window child.
+TEST(WindowChild, BringToFrontHandsTheForegroundToTheChildsWindow) {
+    auto control = PlatformFactory::create_process_control();
+    auto child = control->start(platform::executable_path().parent_path() / "quibex-test-child.exe",
+                                {"window", "30"});
+    HWND child_window = nullptr;
+    ASSERT_TRUE(pump_until(
+        [&] {
+            child_window = FindWindowW(L"QuibexTestChild", nullptr);
+            return child_window != nullptr && IsWindowVisible(child_window);
+        },
+        std::chrono::seconds(20)));
+    HWND ours = CreateWindowExW(0, L"STATIC", L"ours", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                                200, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(ours);
+    ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == ours; }));
+    child->bring_to_front();
+    EXPECT_TRUE(pump_until([&] { return GetForegroundWindow() == child_window; }));
+    child->kill();
+    DestroyWindow(ours);
 }
 
 // Balloons: on the tray's icon while there is one, else on a short-lived icon of their own.
