@@ -33,6 +33,10 @@ namespace quibex {
 
 namespace fs = std::filesystem;
 
+void log_background_failure(const std::string& what) {
+    log::error("Background task failed: {}", what);
+}
+
 VorselQuibexApp::VorselQuibexApp(AppOptions options)
     : options_(std::move(options)), console_(*options_.console) {
     platform_manager_ = options_.platform_manager;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/background_work.h"
-#include "app/serial_work.h"
 #include "app/sign_in_reminder.h"
 #include "app/sign_in_state.h"
 #include "app/tray_menu.h"
@@ -22,6 +21,7 @@
 #include "app/window_children.h"
 #include "common/cancel_event.h"
 #include "common/one_shot_timer.h"
+#include "common/serial_work.h"
 #include "config/config_store.h"
 #include "notifications/notification_service.h"
 #include "platform/platform_manager.h"
@@ -38,6 +38,9 @@ class ServiceClient;
 class SessionManager;
 class UploadManager;
 class VorselQuibexApp;
+
+// The notice queue's report of a task that threw.
+void log_background_failure(const std::string& what);
 
 struct AppOptions {
     // The base configuration file (--config).
@@ -180,7 +183,7 @@ class VorselQuibexApp {
     // Destroyed last: the destructor waits for these threads before anything they use goes.
     BackgroundWork background_;
     BackgroundWork session_end_;
-    SerialWork notices_;
+    SerialWork notices_{log_background_failure};
     AppOptions options_;
     std::ostream& console_;
     std::string platform_name_;

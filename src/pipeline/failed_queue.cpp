@@ -1,4 +1,5 @@
 #include "pipeline/failed_queue.h"
+#include "pipeline/path_below.h"
 
 #include <algorithm>
 #include <fstream>
@@ -136,7 +137,7 @@ std::vector<fs::path> FailedQueue::requeue_files(const std::vector<FailureRecord
     const fs::path failed_root = base / "System" / "Failed";
     fs::create_directories(failed_root);
     std::error_code ec;
-    const fs::path temp = fs::weakly_canonical(processor_->get_temp_dir(), ec);
+    const fs::path temp = processor_->get_temp_dir();
     const auto now = clock_->now();
 
     for (const auto& [file, given_reason] : failures) {
@@ -166,8 +167,8 @@ std::vector<fs::path> FailedQueue::requeue_files(const std::vector<FailureRecord
             }
 
             std::string category;
-            const fs::path relative = fs::weakly_canonical(file, ec).lexically_relative(temp);
-            if (!relative.empty() && *relative.begin() != "..") {
+            const fs::path relative = path_below(file, temp);
+            if (!relative.empty()) {
                 std::vector<std::string> parts;
                 for (const auto& p : relative)
                     parts.push_back(path_utf8(p));

@@ -1,11 +1,13 @@
 #include "pipeline/file_processor.h"
 #include "common/path_text.h"
+#include "pipeline/path_below.h"
 
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -178,11 +180,8 @@ fs::path FileProcessor::get_unsupported_root() const {
 }
 
 std::string FileProcessor::get_category(const fs::path& temp_file) const {
-    std::error_code ec;
-    const fs::path temp = fs::weakly_canonical(get_temp_dir(), ec);
-    const fs::path file = fs::weakly_canonical(temp_file, ec);
-    const fs::path relative = file.lexically_relative(temp);
-    if (!relative.empty() && *relative.begin() != "..") {
+    const fs::path relative = path_below(temp_file, get_temp_dir());
+    if (!relative.empty()) {
         auto it = relative.begin();
         const fs::path first = *it;
         if (++it != relative.end())
@@ -447,6 +446,9 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
         }
         return;
     }
+    // Emptied staging folders go once the whole call is done: a look per file would list the
+    // staging folder, with every file still waiting in it, once for each file.
+    std::set<fs::path> left_folders;
     for (const auto& [file, cleaned, folder, destination] : plan) {
         try {
             std::error_code ec;
@@ -477,11 +479,13 @@ void FileProcessor::backup_files(const std::vector<fs::path>& uploaded_files) {
             } catch (const std::exception& e) {
                 log::error("Failed to create backup metadata: {}", e.what());
             }
-            cleanup_empty_parents(file.parent_path());
+            left_folders.insert(file.parent_path());
         } catch (const std::exception& e) {
             log::error("Backup processing failed for {}: {}", file.string(), e.what());
         }
     }
+    for (const auto& folder : left_folders)
+        cleanup_empty_parents(folder);
 }
 
 void FileProcessor::expect_receipt(const fs::path& staged, Delivery delivery) {
@@ -506,11 +510,9 @@ Delivery FileProcessor::take_delivery(const fs::path& staged, const std::string&
     // Only here is a file read a second time: the answer of the run that sent it is lost.
     Delivery delivery;
     std::error_code ec;
-    const fs::path relative = fs::weakly_canonical(staged, ec)
-                                  .parent_path()
-                                  .lexically_relative(fs::weakly_canonical(get_temp_dir(), ec));
+    const fs::path relative = path_below(staged.parent_path(), get_temp_dir());
     delivery.relative_path = cleaned;
-    if (!relative.empty() && *relative.begin() != "..") {
+    if (!relative.empty()) {
         std::string folders;
         for (const auto& part : relative)
             folders += path_utf8(part) + "/";

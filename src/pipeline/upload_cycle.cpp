@@ -7,6 +7,7 @@
 #include "auth/auth_app.h"
 #include "auth/validation_message.h"
 #include "common/path_text.h"
+#include "common/serial_work.h"
 #include "config/config_store.h"
 #include "logging/log.h"
 #include "pipeline/companion_name.h"
@@ -136,14 +137,19 @@ BatchResult UploadScheduler::send(const std::vector<fs::path>& staged,
             log::info("Upload progress: {} ({}/{})", message, current, total);
         };
     }
-    // Each batch is backed up as soon as its acknowledgement is judged: a run cut short later
-    // then sends nothing again that the service already has.
-    auto back_up = [this](const std::vector<fs::path>& delivered) {
+    // Each batch is marked delivered as soon as its acknowledgement is judged: a run cut short
+    // later then sends nothing again that the service already has (and backs up at its next
+    // start what was marked). The backup itself, a few file-system calls per file, runs beside
+    // the next batch's upload, in order; the cycle waits for it before it settles.
+    SerialWork backups([](const std::string& what) { log::error("Backup failed: {}", what); });
+    auto back_up = [this, &backups](const std::vector<fs::path>& delivered) {
         processor_->mark_delivered(delivered);
-        processor_->backup_files(delivered);
+        backups.post([this, delivered] { processor_->backup_files(delivered); });
     };
-    return upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event,
-                                               back_up);
+    BatchResult result =
+        upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event, back_up);
+    backups.wait(std::chrono::hours(24));
+    return result;
 }
 
 std::pair<int, int> UploadScheduler::settle(const StagedFiles& staged, const BatchResult& result) {

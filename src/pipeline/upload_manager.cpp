@@ -1,4 +1,5 @@
 #include "pipeline/upload_manager.h"
+#include "pipeline/path_below.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,14 +114,11 @@ std::pair<std::vector<fs::path>, std::vector<FailureRecord>> UploadManager::filt
 }
 
 std::vector<std::string> UploadManager::get_relative_folder_parts(const fs::path& file_path) const {
-    std::error_code ec;
-    const fs::path temp =
-        fs::weakly_canonical(utf8_path(config_->get_base_path()) / "System" /
-                                 utf8_path(config_->get(key::temp_dir_name, "temp")),
-                             ec);
-    const fs::path relative = fs::weakly_canonical(file_path, ec).lexically_relative(temp);
+    const fs::path temp = utf8_path(config_->get_base_path()) / "System" /
+                          utf8_path(config_->get(key::temp_dir_name, "temp"));
+    const fs::path relative = path_below(file_path, temp);
     std::vector<std::string> parts;
-    if (!relative.empty() && *relative.begin() != "..") {
+    if (!relative.empty()) {
         for (const auto& part : relative)
             parts.push_back(path_utf8(part));
     }

@@ -466,13 +466,16 @@ TEST_F(AppShellTest, TheHoverTextAndStatusLineFollowARunningUpload) {
     std::thread cycle([&] { app->upload_scheduler().run_upload_cycle(false); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string hover;
+    Labels during;
+    // The hover text and the menu follow the same progress, each in its own step.
     while (std::chrono::steady_clock::now() < deadline) {
         hover = tray->tooltip();
-        if (hover.rfind("Uploading 2 of 2", 0) == 0)
+        during = tray->top_labels();
+        if (hover.rfind("Uploading 2 of 2", 0) == 0 && !during.empty() &&
+            during.front().rfind("Uploading 2 of 2", 0) == 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const Labels during = tray->top_labels();
     cycle.join();
     EXPECT_EQ(hover, "Uploading 2 of 2 files (5 of 5 MB)");
     ASSERT_FALSE(during.empty());

@@ -12,6 +12,7 @@
 
 #include "common/strings.h"
 #include "logging/log.h"
+#include "platform/base_path_note.h"
 #include "platform/process_info.h"
 #include "platform/runtime_layout.h"
 
@@ -47,11 +48,11 @@ fs::path LinuxPlatformManager::get_default_upload_root() const {
 fs::path LinuxPlatformManager::resolve_upload_path(
     const std::optional<std::string>& configured) const {
     if (configured && !trim(*configured).empty()) {
-        log::info("Using configured base_path: {}", *configured);
+        platform::note_base_path(true, *configured);
         return fs::path(trim(*configured));
     }
     fs::path root = get_default_upload_root();
-    log::info("Using default base_path: {}", root.string());
+    platform::note_base_path(false, root.string());
     return root;
 }
 

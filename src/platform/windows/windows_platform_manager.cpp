@@ -1,5 +1,6 @@
 #include "platform/windows/windows_platform_manager.h"
 #include "common/path_text.h"
+#include "platform/base_path_note.h"
 
 #include <windows.h>
 
@@ -55,11 +56,11 @@ fs::path WindowsPlatformManager::get_default_upload_root() const {
 fs::path WindowsPlatformManager::resolve_upload_path(
     const std::optional<std::string>& configured) const {
     if (configured && !trim(*configured).empty()) {
-        log::info("Using configured base_path: {}", *configured);
+        platform::note_base_path(true, *configured);
         return utf8_path(trim(*configured));
     }
     fs::path root = get_default_upload_root();
-    log::info("Using default base_path: {}", path_utf8(root));
+    platform::note_base_path(false, path_utf8(root));
     return root;
 }
 

@@ -1,8 +1,6 @@
-#include "app/serial_work.h"
+#include "common/serial_work.h"
 
 #include <thread>
-
-#include "logging/log.h"
 
 namespace quibex {
 
@@ -31,7 +29,8 @@ void SerialWork::drain() {
         try {
             task();
         } catch (const std::exception& e) {
-            log::error("Background task failed: {}", e.what());
+            if (on_error_)
+                on_error_(e.what());
         }
     }
 }
