@@ -360,7 +360,7 @@ TEST_F(AppShellTest, CommandsAgainstAnUnusableServiceAnswerWithTheCause) {
     const Case cases[] = {
         {"en", 500, false, "Upload blocked", "The upload service answered HTTP 500 at http://"},
         {"en", 429, false, "Upload blocked", "The upload service answered HTTP 429 at http://"},
-        {"en", 404, true, "Connection Failed", "The upload service answered HTTP 404 at http://"},
+        {"en", 404, true, "Connection failed", "The upload service answered HTTP 404 at http://"},
         {"en", std::nullopt, false, "Upload blocked",
          "The upload service cannot be reached at http://127.0.0.1/"},
         {"nl", 500, false, "Upload geblokkeerd",
