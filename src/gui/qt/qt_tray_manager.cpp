@@ -32,6 +32,11 @@ void fill_menu(QMenu* menu, const std::vector<MenuEntry>& entries, QObject* owne
                std::vector<QMenu*>& submenus, const std::function<void(unsigned)>& run) {
     QActionGroup* radio_group = nullptr;
     for (const MenuEntry& entry : entries) {
+        if (entry.is_separator) {
+            menu->addSeparator();
+            radio_group = nullptr;
+            continue;
+        }
         if (entry.is_submenu) {
             auto* sub = new QMenu(qt_text(entry.label));
             submenus.push_back(sub);
@@ -67,6 +72,8 @@ void relabel_menu(QMenu* menu, const std::vector<MenuEntry>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         QAction* action = actions.at(static_cast<qsizetype>(i));
         const MenuEntry& entry = entries[i];
+        if (entry.is_separator)
+            continue;
         action->setText(qt_text(entry.label));
         if (entry.is_submenu)
             relabel_menu(action->menu(), entry.entries);
