@@ -6,6 +6,15 @@
 
 namespace quibex {
 
+std::string resting_tray_status(const TrayMenuFacts& facts) {
+    // Unreachable first: signing in needs the service, so the user can do nothing but wait.
+    if (!facts.reachable)
+        return "waiting";
+    if (!facts.signed_in)
+        return "signed_out";
+    return "idle";
+}
+
 namespace {
 
 // Puts the groups one after the other with a separator between two groups; empty groups leave

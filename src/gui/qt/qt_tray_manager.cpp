@@ -8,8 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include "common/constants.h"
 #include "common/path_text.h"
 #include "gui/qt/qt_icon.h"
+#include "gui/qt/status_notifier_item.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "platform/runtime_layout.h"
@@ -92,6 +94,7 @@ QtTrayManager::QtTrayManager() {
 }
 
 QtTrayManager::~QtTrayManager() {
+    item_.reset();
     delete icon_;
     delete menu_;
     for (QMenu* sub : submenus_)
@@ -190,6 +193,15 @@ void QtTrayManager::create_tray_icon(const std::string& icon_path, const std::st
                                  menu_->popup(QCursor::pos());
                          });
         icon_->show();
+        item_ = StatusNotifierItem::replace_qt_item(
+            QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())),
+            [this](bool context_menu) {
+                // A host without a menu of its own asks the item to show it.
+                if (context_menu && menu_ != nullptr)
+                    menu_->popup(QCursor::pos());
+                else
+                    emit icon_->activated(QSystemTrayIcon::Trigger);
+            });
         log::info("Linux tray icon created");
     });
 }
@@ -220,8 +232,14 @@ void QtTrayManager::set_status(const std::string& status) {
         if (icon_ == nullptr)
             return;
         try {
-            if (const auto file = tray_status_icon(status))
-                update_icon(path_utf8(icon_image_file(*file)));
+            const auto file = tray_status_icon(status);
+            if (!file)
+                return;
+            // The item's status goes first: the host reads it again with the new picture.
+            if (item_)
+                item_->show_status(qt_text(*tray_status_icon_name(status)),
+                                   tray_status_needs_user(status));
+            update_icon(path_utf8(icon_image_file(*file)));
         } catch (const std::exception& e) {
             log::error("Failed setting status '{}': {}", status, e.what());
         }
@@ -248,6 +266,8 @@ void QtTrayManager::run() {
 void QtTrayManager::stop() {
     on_gui_thread(
         [this] {
+            // Qt takes its item off the bus when the icon goes; ours goes first.
+            item_.reset();
             if (icon_ != nullptr)
                 icon_->hide();
             QApplication::quit();

@@ -14,6 +14,8 @@ class QSystemTrayIcon;
 
 namespace quibex {
 
+class StatusNotifierItem;
+
 // The tray on Qt Widgets. The menu, the picture and the hover text belong to the GUI thread:
 // calls from other threads are queued to it, and menu actions run on it.
 class QtTrayManager final : public TrayManager {
@@ -43,6 +45,8 @@ class QtTrayManager final : public TrayManager {
 
     QObject* host_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
+    // Our own item in place of Qt's on a StatusNotifierItem desktop; empty elsewhere.
+    std::unique_ptr<StatusNotifierItem> item_;
     // One menu for the life of the icon; its entries are replaced in place.
     QMenu* menu_ = nullptr;
     // The current entries' actions and radio groups, and their submenus.

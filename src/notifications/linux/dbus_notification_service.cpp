@@ -164,8 +164,10 @@ std::unique_ptr<BaseNotificationService> make_linux_notification_service() {
         const fs::path icon = fs::absolute(icon_image_file(name), ec);
         return !ec && fs::exists(icon, ec) ? icon.string() : std::string();
     };
-    NoticePictures pictures{picture("icon_idle.png"), picture("icon_attention.png"),
-                            picture("icon_attention.png")};
+    // The tray's own pictures: the attention picture says at a glance that the notice wants
+    // something of the user.
+    NoticePictures pictures{picture("icon_idle.png"), picture("icon_install.png"),
+                            picture("icon_install.png")};
     try {
         return std::make_unique<DbusNotificationService>(*address, std::move(pictures),
                                                          std::move(store));

@@ -128,5 +128,26 @@ TEST(TrayMenu, SettingsWithoutUpdatesOpenWithTheirToggles) {
         EXPECT_LT(line.find_first_not_of(' '), 6u) << line;
 }
 
+TEST(TrayMenu, TheRestingPictureFollowsServiceAndSignIn) {
+    struct Case {
+        bool reachable;
+        bool signed_in;
+        const char* status;
+    };
+    const Case cases[] = {
+        {true, true, "idle"},
+        {true, false, "signed_out"},
+        {false, true, "waiting"},
+        {false, false, "waiting"},  // signing in needs the service
+    };
+    for (const Case& c : cases) {
+        TrayMenuFacts facts;
+        facts.reachable = c.reachable;
+        facts.signed_in = c.signed_in;
+        EXPECT_EQ(resting_tray_status(facts), c.status)
+            << "reachable=" << c.reachable << " signed_in=" << c.signed_in;
+    }
+}
+
 }  // namespace
 }  // namespace quibex

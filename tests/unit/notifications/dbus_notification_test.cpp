@@ -179,8 +179,9 @@ std::string bus_address() {
 
 TEST(DbusNotificationService, WithoutANotificationServerTheConsoleServiceIsUsed) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run on a private bus";
-    EXPECT_THROW(DbusNotificationService(bus_address(), "", nullptr), NotificationsUnavailable);
-    EXPECT_THROW(DbusNotificationService("unix:path=/nonexistent/bus", "", nullptr),
+    EXPECT_THROW(DbusNotificationService(bus_address(), NoticePictures{}, nullptr),
+                 NotificationsUnavailable);
+    EXPECT_THROW(DbusNotificationService("unix:path=/nonexistent/bus", NoticePictures{}, nullptr),
                  NotificationsUnavailable);
     auto service = make_linux_notification_service();
     ASSERT_NE(service, nullptr);
