@@ -88,8 +88,8 @@ Var Autostart
 ; texts say "u", so every one of them on these pages is replaced here.
 LangString SectionProgram ${LANG_ENGLISH} "${PRODUCT}"
 LangString SectionProgram ${LANG_DUTCH} "${PRODUCT}"
-LangString AutostartCheckbox ${LANG_ENGLISH} "Start ${PRODUCT} when I sign in to Windows"
-LangString AutostartCheckbox ${LANG_DUTCH} "${PRODUCT} starten wanneer ik me aanmeld bij Windows"
+LangString AutostartCheckbox ${LANG_ENGLISH} "Start automatically when I sign in"
+LangString AutostartCheckbox ${LANG_DUTCH} "Automatisch starten als ik me aanmeld"
 LangString WelcomeText ${LANG_ENGLISH} "Setup installs ${PRODUCT} ${VERSION} for your account; no administrator rights are needed.$\r$\n$\r$\nClick Install to begin."
 LangString WelcomeText ${LANG_DUTCH} "Deze wizard installeert ${PRODUCT} ${VERSION} voor je account; beheerdersrechten zijn niet nodig.$\r$\n$\r$\nKlik op Installeren om te beginnen."
 LangString WelcomeUpgradeText ${LANG_ENGLISH} "Setup updates ${PRODUCT} to version ${VERSION} for your account; no administrator rights are needed.$\r$\n$\r$\nYour settings, your sign-in and your documents stay as they are.$\r$\n$\r$\nClick Install to begin."

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/tray_menu.h"
-#include "fake_tray_manager.h"
+#include "fakes/fake_tray_manager.h"
 
 namespace quibex {
 namespace {
