@@ -92,8 +92,15 @@ std::vector<MenuItem> build_tray_menu(TrayManager& tray, const TrayMenuFacts& fa
             *facts.schedule_enabled
                 ? item("disable_schedule", "Disable Auto Upload", actions.toggle_schedule)
                 : item("enable_schedule", "Enable Auto Upload", actions.toggle_schedule));
+    // The reminder's choices stand in Settings itself under a greyed heading, not in a submenu
+    // of their own: a third level opens wherever the screen has room, at the right edge over
+    // the main menu, where it covered Exit.
+    std::vector<MenuItem> reminder;
     try {
-        std::vector<MenuItem> reminder;
+        MenuItem heading =
+            tray.create_menu_item(translate("sign_in_reminder", "Sign-In Reminder"), [] {});
+        heading.enabled = false;
+        reminder.push_back(std::move(heading));
         for (const RepromptOption& option : AUTH_REPROMPT_OPTIONS) {
             const std::string key(option.key);
             reminder.push_back(tray.create_radio_menu_item(
@@ -101,13 +108,13 @@ std::vector<MenuItem> build_tray_menu(TrayManager& tray, const TrayMenuFacts& fa
                 [set = actions.set_reminder, key] { set(key); },
                 [current = actions.reminder_interval, key] { return current() == key; }));
         }
-        preferences.push_back(tray.create_submenu(translate("sign_in_reminder", "Sign-In Reminder"),
-                                                  std::move(reminder)));
     } catch (const std::exception& e) {
         log::debug("Sign-in reminder submenu build failed: {}", e.what());
+        reminder.clear();
     }
     std::vector<MenuItem> settings_group;
-    if (std::vector<MenuItem> settings = join_groups({std::move(updates), std::move(preferences)});
+    if (std::vector<MenuItem> settings =
+            join_groups({std::move(updates), std::move(preferences), std::move(reminder)});
         !settings.empty())
         settings_group.push_back(
             tray.create_submenu(translate("settings_title", "Settings"), std::move(settings)));

@@ -407,15 +407,16 @@ void FileProcessor::notify_skipped(const std::vector<SetAside>& set_aside) {
             }
         std::string message =
             set_aside.size() == 1
-                ? fill_placeholders(texts->translate("skipped_file_message",
-                                                     "{0} cannot be uploaded and was moved to {1}."),
-                                    {set_aside.front().name, path_utf8(where)})
+                ? fill_placeholders(
+                      texts->translate("skipped_file_message",
+                                       "{0} cannot be uploaded and was moved to {1}."),
+                      {set_aside.front().name, path_utf8(where)})
+                // The locale texts name a file and the folder as {1} and {2}; the English
+                // default gives the count alone.
                 : fill_placeholders(
-                      texts->translate(
-                          "skipped_files_message",
-                          "{0} files cannot be uploaded, {1} among them. They were moved to {2}."),
-                      {std::to_string(set_aside.size()), set_aside.front().name,
-                       path_utf8(where)});
+                      texts->translate("skipped_files_message",
+                                       "{} file(s) skipped (unsupported format)."),
+                      {std::to_string(set_aside.size()), set_aside.front().name, path_utf8(where)});
         BaseNotificationService& service =
             notifier_ != nullptr ? *notifier_ : get_notification_service();
         // A warning: the user may want to convert the file and drop it again.

@@ -89,16 +89,25 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::replace_qt_item(
         return true;
     }();
     (void)registered;
-    // Qt names the bus connection of its first tray icon after the process and the icon's
-    // number; the program has one tray icon.
-    const QString name =
-        QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
-    QDBusConnection connection(name);
-    if (!connection.isConnected())
-        return nullptr;
-    QObject* qt_item = connection.objectRegisteredAt(ITEM_PATH);
+    // Qt exports a tray icon's item on a bus connection named after the process and the icon's
+    // number (older versions: on the shared session connection). The number counts every item
+    // made, the one made to ask whether a tray exists among them.
+    QString name;
+    QObject* qt_item = nullptr;
+    for (int number = 0; number <= 8 && qt_item == nullptr; ++number) {
+        name = number == 0 ? QDBusConnection::sessionBus().name()
+                           : QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(number);
+        QDBusConnection candidate(name);
+        QObject* found =
+            candidate.isConnected() ? candidate.objectRegisteredAt(ITEM_PATH) : nullptr;
+        if (found != nullptr && QByteArray(found->metaObject()->className()) == "QDBusTrayIcon")
+            qt_item = found;
+    }
     if (qt_item == nullptr)
         return nullptr;
+    QDBusConnection connection(name);
     std::unique_ptr<StatusNotifierItem> item(
         new StatusNotifierItem(name, qt_item, std::move(title), std::move(activate)));
     connection.unregisterObject(ITEM_PATH);

@@ -85,15 +85,7 @@ DbusNotificationService::~DbusNotificationService() {
 }
 
 const std::string& NoticePictures::of(NoticeLevel level) const {
-    switch (level) {
-        case NoticeLevel::error:
-            return error;
-        case NoticeLevel::warning:
-            return warning;
-        case NoticeLevel::info:
-            break;
-    }
-    return info;
+    return for_level(level, info, warning, error);
 }
 
 void DbusNotificationService::show_on_desktop(const std::string& title, const std::string& message,

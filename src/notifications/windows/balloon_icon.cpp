@@ -237,16 +237,8 @@ void detach_balloon_icon() {
 }
 
 DWORD balloon_info_flags(NoticeLevel level) {
-    switch (level) {
-        case NoticeLevel::error:
-            return NIIF_ERROR;
-        case NoticeLevel::warning:
-            return NIIF_WARNING;
-        case NoticeLevel::info:
-            break;
-    }
     // Information keeps the shell's default picture: the program's own icon on the toast.
-    return NIIF_NONE;
+    return for_level<DWORD>(level, NIIF_NONE, NIIF_WARNING, NIIF_ERROR);
 }
 
 void show_balloon(const std::string& title, const std::string& message, NoticeLevel level) {

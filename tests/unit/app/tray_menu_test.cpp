@@ -13,14 +13,17 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The menu as lines: "---" for a separator, "Label>" for a submenu followed by its lines
-// indented by two blanks.
+// indented by two blanks, "(*)" and "(o)" before a marked and an unmarked radio item, " (greyed)"
+// after a line that cannot be chosen.
 void render(const std::vector<MenuItem>& items, const std::string& indent, Lines& out) {
     for (const MenuItem& item : items) {
         if (item.separator) {
             out.push_back(indent + "---");
             continue;
         }
-        out.push_back(indent + item.label + (item.submenu.empty() ? "" : ">"));
+        const std::string mark = !item.radio ? "" : item.checked() ? "(*) " : "(o) ";
+        out.push_back(indent + mark + item.label + (item.submenu.empty() ? "" : ">") +
+                      (item.enabled ? "" : " (greyed)"));
         render(item.submenu, indent + "  ", out);
     }
 }
@@ -61,11 +64,12 @@ TEST(TrayMenu, GroupsAreDividedAndExitStandsApart) {
         "  ---",
         "  Disable Auto Start",
         "  Disable Auto Upload",
-        "  Sign-In Reminder>",
-        "    Every 5 Minutes",
-        "    Every 1 Hour",
-        "    Every 5 Hours",
-        "    Never",
+        "  ---",
+        "  Sign-In Reminder (greyed)",
+        "  (o) Every 5 Minutes",
+        "  (*) Every 1 Hour",
+        "  (o) Every 5 Hours",
+        "  (o) Never",
     };
     struct Case {
         const char* name;
@@ -91,9 +95,12 @@ TEST(TrayMenu, GroupsAreDividedAndExitStandsApart) {
     const Case cases[] = {
         {"signed in",
          signed_in,
-         {"Signed in as ann@example.com", "---", "Start Upload", "Retry Failed Uploads", "---"},
+         {"2 files failed (greyed)", "---", "Start Upload", "Retry Failed Uploads", "---"},
          {"---", "Sign Out", "---", "Exit"}},
-        {"signed out", signed_out, {"Not signed in", "---", "Sign In", "---"}, {"---", "Exit"}},
+        {"signed out",
+         signed_out,
+         {"Not signed in (greyed)", "---", "Sign In", "---"},
+         {"---", "Exit"}},
         {"service unreachable",
          offline,
          {"Refresh App", "Start Upload", "---"},
@@ -123,9 +130,9 @@ TEST(TrayMenu, SettingsWithoutUpdatesOpenWithTheirToggles) {
     const auto settings = std::find(lines.begin(), lines.end(), "Settings>");
     ASSERT_NE(settings, lines.end());
     EXPECT_EQ(*(settings + 1), "  Enable Auto Upload") << "no separator opens the submenu";
-    // The reminder choice is two submenus deep, no deeper.
+    // The reminder's choices are in Settings itself: no menu is more than one submenu deep.
     for (const std::string& line : lines)
-        EXPECT_LT(line.find_first_not_of(' '), 6u) << line;
+        EXPECT_LT(line.find_first_not_of(' '), 4u) << line;
 }
 
 TEST(TrayMenu, TheRestingPictureFollowsServiceAndSignIn) {

@@ -83,6 +83,10 @@ TEST_F(FileProcessorTest, WatchedDirectories) {
 }
 
 TEST_F(FileProcessorTest, StagingKindsOfFiles) {
+    // The shipped English texts, which name a file and its folder.
+    fs::create_directories(tmp / "cfg" / "runtime" / "resources" / "locales");
+    fs::copy_file(fs::path(QUIBEX_SOURCE_DIR_FOR_TESTS) / "resources" / "locales" / "en.json",
+                  tmp / "cfg" / "runtime" / "resources" / "locales" / "en.json");
     make();
     drop(todo() / "sub1" / "sub2" / "a.pdf");
     drop(todo() / "young.pdf", "x", 5);
@@ -136,7 +140,8 @@ TEST_F(FileProcessorTest, StagingKindsOfFiles) {
     EXPECT_NE(sink.str().find("[WARN] Unsupported files moved: 4 files cannot be uploaded, "),
               std::string::npos)
         << sink.str();
-    EXPECT_NE(sink.str().find("They were moved to " + folder + ".\n"), std::string::npos)
+    EXPECT_NE(sink.str().find(" among them. They were moved to " + folder + ".\n"),
+              std::string::npos)
         << sink.str();
 }
 
@@ -148,9 +153,10 @@ TEST_F(FileProcessorTest, ALoneUnsupportedFileIsNamedWithItsNewFolder) {
     const std::string folder =
         path_utf8(root() / "Unsupported Files" /
                   format_local(std::chrono::system_clock::now(), "%Y-%m-%d") / "ToVorsel");
-    EXPECT_EQ(sink.str(), "[WARN] Unsupported files moved: notes.xyz cannot be uploaded and was "
-                          "moved to " +
-                              folder + ".\n");
+    EXPECT_EQ(sink.str(),
+              "[WARN] Unsupported Files Skipped: notes.xyz cannot be uploaded and was "
+              "moved to " +
+                  folder + ".\n");
 }
 
 TEST_F(FileProcessorTest, CompanionsWithAllowedDxAndCollisionsAcrossDirectories) {
