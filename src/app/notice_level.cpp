@@ -15,8 +15,8 @@ constexpr std::array<std::string_view, 5> ERROR_TITLES = {
     "service_problem_title", "open_folder_failed"};
 // Something needs the user's eye or hand, but nothing is lost.
 constexpr std::array<std::string_view, 6> WARNING_TITLES = {
-    "connection_warning_title", "upload_partial_title",     "sign_in_required",
-    "critical_update_required", "upload_blocked_title",     "skipped_files_title"};
+    "connection_warning_title", "upload_partial_title", "sign_in_required",
+    "critical_update_required", "upload_blocked_title", "skipped_files_title"};
 
 }  // namespace
 

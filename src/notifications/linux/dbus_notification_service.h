@@ -60,8 +60,8 @@ class DbusNotificationService final : public DesktopNotificationService {
 std::optional<std::string> session_bus_address();
 
 // The Linux notice service of get_notification_service: the D-Bus service with the tray's
-// pictures (the attention picture for warnings and errors) and a configuration store of its own, or, without a session bus or a notification server,
-// the console service (the reason logged once).
+// pictures (the attention picture for warnings and errors) and a configuration store of its own,
+// or, without a session bus or a notification server, the console service (the reason logged once).
 std::unique_ptr<BaseNotificationService> make_linux_notification_service();
 
 }  // namespace quibex

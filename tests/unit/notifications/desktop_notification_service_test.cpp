@@ -194,9 +194,9 @@ TEST(DesktopNotificationService, AFailedNoticeIsHeldUntilTheDesktopTakesNoticesA
 
 TEST(DesktopNotificationService, TheLevelReachesTheDesktop) {
     const std::pair<const char*, NoticeLevel> cases[] = {
-        {"error", NoticeLevel::error},  {"warn", NoticeLevel::warning},
+        {"error", NoticeLevel::error},     {"warn", NoticeLevel::warning},
         {"warning", NoticeLevel::warning}, {"info", NoticeLevel::info},
-        {"debug", NoticeLevel::info},   {"", NoticeLevel::info},
+        {"debug", NoticeLevel::info},      {"", NoticeLevel::info},
     };
     RecordingService service(true, nullptr);
     for (const auto& [level, expected] : cases) {
