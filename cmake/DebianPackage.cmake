@@ -11,6 +11,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/src/icon_idle.svg
         DESTINATION share/icons/hicolor/scalable/apps RENAME vorsel-quibex.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/icon_idle.png
         DESTINATION share/icons/hicolor/64x64/apps RENAME vorsel-quibex.png)
+# The tray's pictures by name, each with a one-colour "-symbolic" twin that panels drawing their
+# icons in one colour ask the theme for (the names of src/ui/tray_status.cpp).
+foreach(picture idle:idle uploading:uploading install:attention waiting:waiting
+                signed_out:signed-out)
+    string(REPLACE ":" ";" names ${picture})
+    list(GET names 0 file)
+    list(GET names 1 state)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/src/icon_${file}.svg
+            DESTINATION share/icons/hicolor/scalable/status RENAME vorsel-quibex-${state}.svg)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/src/icon_${file}_symbolic.svg
+            DESTINATION share/icons/hicolor/scalable/status
+            RENAME vorsel-quibex-${state}-symbolic.svg)
+endforeach()
 
 # Debian wants the changelog and the manual page compressed and reproducible (no name or time in the gzip header).
 set(quibex_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)

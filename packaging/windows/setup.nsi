@@ -2,7 +2,8 @@
 ; packaged run keeps its settings in. Built by packaging/windows/build_setup.cmake:
 ;   makensis -DVERSION=1.1.1 -DSTAGE=<install tree> -DLISTS=<file lists> -DOUTFILE=<setup.exe>
 ; Silent use: setup.exe /S [/AUTOSTART=0|1]. An upgrade closes a running tray first and starts
-; it again afterwards.
+; it again afterwards. The wizard is welcome, files, finish: the one choice, the start with
+; Windows, is a checkbox on the finish page beside "Run".
 ; The programs are 64-bit, and so is the setup: it also runs where no 32-bit layer is installed.
 Target amd64-unicode
 !ifndef VERSION | STAGE | LISTS | OUTFILE
@@ -12,7 +13,6 @@ Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
-!include "Sections.nsh"
 !include "WinMessages.nsh"
 
 !define PRODUCT "Vorsel Quibex"
@@ -43,38 +43,77 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=1033 "CompanyName" "Vorsel Quibex developers"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Vorsel Quibex developers"
 
+Var WasRunning
+Var Welcome
+; 1 while the program is to start with Windows, else 0: set in .onInit, changed on the finish
+; page, applied by the install and again when the finish page is left.
+Var Autostart
+
 !define MUI_ICON "${STAGE}\resources\icons\icon_idle.ico"
 !define MUI_UNICON "${STAGE}\resources\icons\icon_idle.ico"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${__FILEDIR__}\welcome.bmp"
 !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${__FILEDIR__}\welcome.bmp"
-!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
+; Chosen when the page shows: only a running copy is worth a word about closing it.
+!define MUI_WELCOMEPAGE_TEXT "$Welcome"
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_ABORTWARNING_TEXT "$(AbortWarning)"
+; The files page goes on to the finish page by itself: a second "complete" page before it
+; would only ask for one more click.
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
-!define MUI_FINISHPAGE_NOAUTOCLOSE
+; The second checkbox of the finish page, which MUI calls the readme's, is the start with
+; Windows; its state is set when the page shows and applied when it is left.
+!define MUI_FINISHPAGE_SHOWREADME ""
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "$(AutostartCheckbox)"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION AutostartOn
 
+!define MUI_PAGE_CUSTOMFUNCTION_PRE WelcomePre
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE FinishLeave
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_HEADER_SUBTEXT "$(UninstallConfirmSubtitle)"
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "$(UninstallConfirmText)"
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_HEADER_SUBTEXT "$(UninstallingSubtitle)"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "$(UninstalledSubtitle)"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "$(UninstallAbortedSubtitle)"
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Dutch"
 
+; The Dutch texts speak to the user as "je", as the program itself does; MUI's own Dutch
+; texts say "u", so every one of them on these pages is replaced here.
 LangString SectionProgram ${LANG_ENGLISH} "${PRODUCT}"
 LangString SectionProgram ${LANG_DUTCH} "${PRODUCT}"
-LangString SectionAutostart ${LANG_ENGLISH} "Start with Windows"
-LangString SectionAutostart ${LANG_DUTCH} "Starten met Windows"
-LangString WelcomeText ${LANG_ENGLISH} "Setup installs ${PRODUCT} ${VERSION} for your account; no administrator rights are needed.$\r$\n$\r$\nA running ${PRODUCT} is closed first and started again afterwards. Your settings, your sign-in and your documents stay as they are.$\r$\n$\r$\nClick Next to continue."
-LangString WelcomeText ${LANG_DUTCH} "Deze wizard installeert ${PRODUCT} ${VERSION} voor uw account; beheerdersrechten zijn niet nodig.$\r$\n$\r$\nEen actieve ${PRODUCT} wordt eerst afgesloten en daarna opnieuw gestart. Uw instellingen, uw aanmelding en uw documenten blijven zoals ze zijn.$\r$\n$\r$\nKlik op Volgende om verder te gaan."
+LangString AutostartCheckbox ${LANG_ENGLISH} "Start automatically when I sign in"
+LangString AutostartCheckbox ${LANG_DUTCH} "Automatisch starten als ik me aanmeld"
+LangString WelcomeText ${LANG_ENGLISH} "Setup installs ${PRODUCT} ${VERSION} for your account; no administrator rights are needed.$\r$\n$\r$\nClick Install to begin."
+LangString WelcomeText ${LANG_DUTCH} "Deze wizard installeert ${PRODUCT} ${VERSION} voor je account; beheerdersrechten zijn niet nodig.$\r$\n$\r$\nKlik op Installeren om te beginnen."
+LangString WelcomeUpgradeText ${LANG_ENGLISH} "Setup updates ${PRODUCT} to version ${VERSION} for your account; no administrator rights are needed.$\r$\n$\r$\nYour settings, your sign-in and your documents stay as they are.$\r$\n$\r$\nClick Install to begin."
+LangString WelcomeUpgradeText ${LANG_DUTCH} "Deze wizard werkt ${PRODUCT} bij naar versie ${VERSION} voor je account; beheerdersrechten zijn niet nodig.$\r$\n$\r$\nJe instellingen, je aanmelding en je documenten blijven zoals ze zijn.$\r$\n$\r$\nKlik op Installeren om te beginnen."
+LangString WelcomeRunningText ${LANG_ENGLISH} "Setup updates ${PRODUCT} to version ${VERSION} for your account; no administrator rights are needed.$\r$\n$\r$\nThe running ${PRODUCT} is closed first and started again afterwards. Your settings, your sign-in and your documents stay as they are.$\r$\n$\r$\nClick Install to begin."
+LangString WelcomeRunningText ${LANG_DUTCH} "Deze wizard werkt ${PRODUCT} bij naar versie ${VERSION} voor je account; beheerdersrechten zijn niet nodig.$\r$\n$\r$\n${PRODUCT} wordt eerst afgesloten en daarna opnieuw gestart. Je instellingen, je aanmelding en je documenten blijven zoals ze zijn.$\r$\n$\r$\nKlik op Installeren om te beginnen."
+LangString FinishText ${LANG_ENGLISH} "${PRODUCT} is installed.$\r$\n$\r$\nClick Finish to close Setup."
+LangString FinishText ${LANG_DUTCH} "${PRODUCT} is geïnstalleerd.$\r$\n$\r$\nKlik op Voltooien om de wizard te sluiten."
+LangString AbortWarning ${LANG_ENGLISH} "Are you sure you want to quit ${PRODUCT} Setup?"
+LangString AbortWarning ${LANG_DUTCH} "Weet je zeker dat je de installatie van ${PRODUCT} wilt stoppen?"
+LangString UninstallConfirmSubtitle ${LANG_ENGLISH} "Remove ${PRODUCT} from your account."
+LangString UninstallConfirmSubtitle ${LANG_DUTCH} "${PRODUCT} verwijderen uit je account."
+LangString UninstallConfirmText ${LANG_ENGLISH} "${PRODUCT} will be removed from the folder below. Your settings, your sign-in and your documents stay. Click Uninstall to continue."
+LangString UninstallConfirmText ${LANG_DUTCH} "${PRODUCT} wordt verwijderd uit de map hieronder. Je instellingen, je aanmelding en je documenten blijven. Klik op Verwijderen om verder te gaan."
+LangString UninstallingSubtitle ${LANG_ENGLISH} "Please wait while ${PRODUCT} is removed."
+LangString UninstallingSubtitle ${LANG_DUTCH} "Even geduld terwijl ${PRODUCT} wordt verwijderd."
+LangString UninstalledSubtitle ${LANG_ENGLISH} "${PRODUCT} was removed."
+LangString UninstalledSubtitle ${LANG_DUTCH} "${PRODUCT} is verwijderd."
+LangString UninstallAbortedSubtitle ${LANG_ENGLISH} "${PRODUCT} was not completely removed."
+LangString UninstallAbortedSubtitle ${LANG_DUTCH} "${PRODUCT} is niet helemaal verwijderd."
 LangString ClosingTray ${LANG_ENGLISH} "Closing the running ${PRODUCT}..."
 LangString ClosingTray ${LANG_DUTCH} "${PRODUCT} wordt afgesloten..."
 LangString StillRunning ${LANG_ENGLISH} "${PRODUCT} is still running. Close its windows and choose Retry, or Cancel to stop."
 LangString StillRunning ${LANG_DUTCH} "${PRODUCT} is nog actief. Sluit de vensters en kies Opnieuw, of Annuleren om te stoppen."
-
-Var WasRunning
 
 ; Closes the tray (it ends its own windows with it) and waits until no program of ours runs
 ; from the folder: Windows keeps a running .exe from being replaced, and a half-replaced
@@ -135,15 +174,45 @@ Section "$(SectionProgram)" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-Section "$(SectionAutostart)" SecAutostart
+Function AutostartOn
   WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${EXE}"'
-SectionEnd
+FunctionEnd
 
-Section "-Finish"
-  ; A cleared choice is a choice: no start with Windows, whatever an older install wrote.
-  ${IfNot} ${SectionIsSelected} ${SecAutostart}
+; A cleared choice is a choice: no start with Windows, whatever an older install wrote.
+Function ApplyAutostart
+  ${If} $Autostart == 1
+    Call AutostartOn
+  ${Else}
     DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
   ${EndIf}
+FunctionEnd
+
+Function WelcomePre
+  FindWindow $0 "${TRAY_WINDOW_CLASS}" ""
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 <> 0
+    StrCpy $Welcome "$(WelcomeRunningText)"
+  ${ElseIf} $1 != ""
+    StrCpy $Welcome "$(WelcomeUpgradeText)"
+  ${Else}
+    StrCpy $Welcome "$(WelcomeText)"
+  ${EndIf}
+FunctionEnd
+
+Function FinishShow
+  ${NSD_SetState} $mui.FinishPage.ShowReadme $Autostart
+FunctionEnd
+
+Function FinishLeave
+  ${NSD_GetState} $mui.FinishPage.ShowReadme $Autostart
+  ${If} $Autostart <> 0
+    StrCpy $Autostart 1
+  ${EndIf}
+  Call ApplyAutostart
+FunctionEnd
+
+Section "-Finish"
+  Call ApplyAutostart
   ; An interactive upgrade starts it again from the finish page; a silent one here.
   ${If} $WasRunning == 1
   ${AndIf} ${Silent}
@@ -154,11 +223,12 @@ SectionEnd
 Function .onInit
   ; Start with Windows: on by default for a first install; an upgrade keeps what the user
   ; chose since (in the program's menu or here); /AUTOSTART=0 or 1 decides outright.
+  StrCpy $Autostart 1
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $0 != ""
     ReadRegStr $1 HKCU "${RUN_KEY}" "${RUN_VALUE}"
     ${If} $1 == ""
-      !insertmacro UnselectSection ${SecAutostart}
+      StrCpy $Autostart 0
     ${EndIf}
   ${EndIf}
   ${GetParameters} $2
@@ -166,9 +236,9 @@ Function .onInit
   ${GetOptions} $2 "/AUTOSTART=" $3
   ${IfNot} ${Errors}
     ${If} $3 == "0"
-      !insertmacro UnselectSection ${SecAutostart}
+      StrCpy $Autostart 0
     ${Else}
-      !insertmacro SelectSection ${SecAutostart}
+      StrCpy $Autostart 1
     ${EndIf}
   ${EndIf}
 FunctionEnd

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "app/notice_level.h"
 #include "app/service_problem.h"
 #include "app/upload_locations.h"
 #include "app/upload_outcome.h"
@@ -40,7 +41,7 @@ void VorselQuibexApp::post_notice(const std::string& title, const std::string& m
 
 void VorselQuibexApp::show_notification(const std::string& title, const std::string& message,
                                         bool keys, const std::vector<std::string>& fmt_args) {
-    const std::string level = icontains(title, "error") ? "error" : "info";
+    const std::string level = notice_level_for_title(title);
     if (!keys) {
         post_notice(title, message, level, false);
         return;
@@ -52,7 +53,9 @@ void VorselQuibexApp::show_notification(const std::string& title, const std::str
 }
 
 void VorselQuibexApp::answer(const std::string& title_key, const std::string& message_key,
-                             const std::vector<std::string>& args, const std::string& level) {
+                             const std::vector<std::string>& args, std::string level) {
+    if (level.empty())
+        level = notice_level_for_title(title_key);
     std::string message = translate(message_key, message_key);
     if (!args.empty())
         message = fill_placeholders(message, args);
@@ -185,8 +188,7 @@ void VorselQuibexApp::run_manual_upload() {
                      << ", Total: " << cycle.delivered + cycle.failed << std::endl;
             const UploadOutcome outcome = describe_upload_outcome(cycle.delivered, cycle.failed);
             console_ << outcome.console_line << std::endl;
-            answer(outcome.title_key, outcome.message_key, outcome.args,
-                   icontains(outcome.title_key, "error") ? "error" : "info");
+            answer(outcome.title_key, outcome.message_key, outcome.args);
             failures = cycle.failed > 0;
             break;
         }

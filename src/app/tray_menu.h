@@ -47,6 +47,10 @@ struct TrayMenuActions {
     std::function<void()> exit;
 };
 
+// The picture the tray rests at when nothing runs and nothing failed: "waiting" while the
+// service cannot be reached, "signed_out" while nobody is signed in, else "idle".
+std::string resting_tray_status(const TrayMenuFacts& facts);
+
 using Translate = std::function<std::string(const std::string& key, const std::string& fallback)>;
 
 // The menu in screen order, its items made by `tray` (which guards their actions).

@@ -37,7 +37,9 @@ void TrayPresenter::refresh_menu() {
     if (!tray_ || !icon_created_)
         return;
     try {
-        tray_->update_menu(menu_items());
+        const TrayMenuFacts facts = hooks_.facts();
+        tray_->update_menu(build_tray_menu(*tray_, facts, hooks_.actions, hooks_.translate));
+        show_status(facts);
     } catch (const std::exception& e) {
         console_ << "Menu update failed: " << e.what() << std::endl;
     }
@@ -75,8 +77,27 @@ void TrayPresenter::show_timing(const TimingInfo& timing) {
 void TrayPresenter::set_status(const std::string& status) {
     if (!tray_ || !icon_created_)
         return;
+    {
+        std::lock_guard lock(status_mutex_);
+        requested_status_ = status;
+    }
+    try {
+        show_status(status == "idle" ? hooks_.facts() : TrayMenuFacts{});
+    } catch (const std::exception& e) {
+        log::debug("Tray status '{}' failed: {}", status, e.what());
+    }
+}
+
+void TrayPresenter::show_status(const TrayMenuFacts& facts) {
+    std::lock_guard lock(status_mutex_);
+    const std::string status =
+        requested_status_ == "idle" ? resting_tray_status(facts) : requested_status_;
+    // A menu refresh comes often: the tray is told only of a new picture.
+    if (status == shown_status_)
+        return;
     try {
         tray_->set_status(status);
+        shown_status_ = status;
     } catch (const std::exception& e) {
         log::debug("Tray status '{}' failed: {}", status, e.what());
     }

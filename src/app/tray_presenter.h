@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -42,16 +43,21 @@ class TrayPresenter {
     void show_hover_text(const std::string& text);
     // The scheduler moved its times: the hover text shows them at once.
     void show_timing(const TimingInfo& timing);
-    // "idle", "uploading" or "error".
+    // "idle", "uploading" or "error". "idle" shows the resting picture of the current state
+    // (waiting for the service, signed out, idle), which every menu refresh brings up to date.
     void set_status(const std::string& status);
 
   private:
     std::string title() const;
+    void show_status(const TrayMenuFacts& facts);
 
     std::unique_ptr<TrayManager> tray_;
     Hooks hooks_;
     std::ostream& console_;
     std::atomic<bool> icon_created_{false};
+    std::mutex status_mutex_;
+    std::string requested_status_ = "idle";
+    std::string shown_status_;
 };
 
 }  // namespace quibex

@@ -122,9 +122,9 @@ class VorselQuibexApp {
     void show_notification(const std::string& title, const std::string& message, bool keys = false,
                            const std::vector<std::string>& fmt_args = {});
     // A keyed notice that answers the user's own command: always shown, whatever the filters
-    // for automatic notices say.
+    // for automatic notices say. Without a level the title key gives it.
     void answer(const std::string& title_key, const std::string& message_key,
-                const std::vector<std::string>& args = {}, const std::string& level = "info");
+                const std::vector<std::string>& args = {}, std::string level = {});
     void quit_app();
     // SIGINT (Ctrl-C in a terminal) ends the session like Exit; SIGTERM and SIGHUP, which a
     // desktop logout or shutdown sends, end the process and keep the session on the service,

@@ -9,6 +9,9 @@ namespace quibex {
 
 inline constexpr std::string_view APP_NAME = "Vorsel Quibex";
 inline constexpr std::string_view APP_ID = "Vorsel.Quibex";
+// The name of the desktop entry file (packaging/linux/vorsel-quibex.desktop) without ".desktop":
+// desktops group notices and find the program's icon and name by it.
+inline constexpr std::string_view DESKTOP_ENTRY = "vorsel-quibex";
 // The project's version from CMakeLists.txt, defined by the build (version.cpp.in): the number
 // lives in one place, and a test build can link the same program under another one.
 extern const std::string_view VERSION;

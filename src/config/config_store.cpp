@@ -10,6 +10,7 @@
 #include "common/strings.h"
 #include "common/time_format.h"
 #include "config/config_defaults.h"
+#include "localization/localization_manager.h"
 #include "logging/log.h"
 #include "platform/file_lock.h"
 #include "platform/platform_factory.h"
@@ -256,7 +257,8 @@ bool ConfigStore::validate_locked() {
         const std::string name(entry.key.name);
         auto value = section.raw(name);
         if (!value || value->empty()) {
-            section.set(name, entry.value);
+            section.set(
+                name, entry.key.name == key::language.name ? first_start_language() : entry.value);
             mark_changed(std::string(entry.key.section), name);
             changed = true;
         }
@@ -269,6 +271,23 @@ bool ConfigStore::validate_locked() {
         }
     }
     return changed;
+}
+
+std::string ConfigStore::first_start_language() const {
+    try {
+        const std::string desktop = platform_manager_->desktop_language();
+        if (desktop.empty())
+            return "en";
+        const auto available = LocalizationManager("en", locale_search()).get_available_languages();
+        if (std::find(available.begin(), available.end(), desktop) != available.end()) {
+            log::info("Language taken from the desktop: {}", desktop);
+            return desktop;
+        }
+        log::info("The desktop's language {} has no texts; English is used", desktop);
+    } catch (const std::exception& e) {
+        log::debug("Desktop language unavailable: {}", e.what());
+    }
+    return "en";
 }
 
 void ConfigStore::validate_config() {

@@ -109,6 +109,10 @@ class ConfigStore {
     void report_save_failure(bool malformed);
 
     mutable std::recursive_mutex mutex_;
+    // The language a store without one takes: the desktop's when the program has its texts,
+    // else English.
+    std::string first_start_language() const;
+
     ConfigOptions options_;
     std::shared_ptr<PlatformManager> platform_manager_;
     std::shared_ptr<Clock> clock_;

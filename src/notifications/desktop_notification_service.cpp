@@ -87,7 +87,7 @@ bool DesktopNotificationService::passes_sign_in_filter(const std::string& title)
 bool DesktopNotificationService::show_held_locked() {
     while (!held_.empty()) {
         try {
-            show_on_desktop(held_.front().title, held_.front().message);
+            show_on_desktop(held_.front().title, held_.front().message, held_.front().level);
         } catch (const std::exception& e) {
             log::debug("Held notice still not shown: {}", e.what());
             return false;
@@ -122,9 +122,11 @@ void DesktopNotificationService::deliver(const std::string& title, const std::st
         if (!passes_sign_in_filter(title))
             return;
     }
-    Held notice{title, message};
-    if (use_keys && store_)
-        notice = {texts_->translate(title, title), texts_->translate(message, message)};
+    Held notice{title, message, notice_level(level)};
+    if (use_keys && store_) {
+        notice.title = texts_->translate(title, title);
+        notice.message = texts_->translate(message, message);
+    }
     std::lock_guard lock(show_mutex_);
     // Older notices first: a notice must not overtake one the desktop has not taken yet.
     held_.push_back(std::move(notice));

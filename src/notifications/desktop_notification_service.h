@@ -54,7 +54,8 @@ class DesktopNotificationService : public BaseNotificationService {
 
   protected:
     // Puts one notice on the screen; throws on any failure.
-    virtual void show_on_desktop(const std::string& title, const std::string& message) = 0;
+    virtual void show_on_desktop(const std::string& title, const std::string& message,
+                                 NoticeLevel level) = 0;
     // A notice that arrives while the service is off, or that the desktop failed to take.
     // Nothing by default.
     virtual void on_disabled_notice(const std::string& title, const std::string& message,
@@ -64,6 +65,7 @@ class DesktopNotificationService : public BaseNotificationService {
     struct Held {
         std::string title;
         std::string message;
+        NoticeLevel level = NoticeLevel::info;
     };
     void deliver(const std::string& title, const std::string& message, bool use_keys,
                  const std::string& level, bool answers_user);

@@ -13,6 +13,14 @@
 
 namespace quibex {
 
+NoticeLevel notice_level(const std::string& level) {
+    if (level == "error")
+        return NoticeLevel::error;
+    if (level == "warn" || level == "warning")
+        return NoticeLevel::warning;
+    return NoticeLevel::info;
+}
+
 void BaseNotificationService::notify(const std::string& title, const std::string& message,
                                      const std::string& level) {
     if (!enable_console_echo)

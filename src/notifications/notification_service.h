@@ -7,6 +7,18 @@
 
 namespace quibex {
 
+// How much a notice asks of the user: it picks the desktop's urgency and the notice's picture.
+enum class NoticeLevel { info, warning, error };
+
+// "error" and "warn" (or "warning") by name; every other level is information.
+NoticeLevel notice_level(const std::string& level);
+
+// The one of three values that belongs to the level.
+template <class T>
+const T& for_level(NoticeLevel level, const T& info, const T& warning, const T& error) {
+    return level == NoticeLevel::error ? error : level == NoticeLevel::warning ? warning : info;
+}
+
 // Shows short title-and-message notices. This base service prints them on standard output;
 // platform services derive from it.
 class BaseNotificationService {

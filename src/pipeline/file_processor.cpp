@@ -17,6 +17,7 @@
 #include "common/time_format.h"
 #include "config/config_store.h"
 #include "config/store_texts.h"
+#include "localization/placeholders.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
 #include "pipeline/name_fit.h"
@@ -243,8 +244,10 @@ bool FileProcessor::file_in_use(const fs::path& file_path) const {
     return !out;
 }
 
-bool FileProcessor::move_to_unsupported(const fs::path& file_path, const fs::path& src_dir,
-                                        const std::string& reason, const std::string& suffix) {
+std::optional<fs::path> FileProcessor::move_to_unsupported(const fs::path& file_path,
+                                                           const fs::path& src_dir,
+                                                           const std::string& reason,
+                                                           const std::string& suffix) {
     try {
         const auto now = clock_->now();
         const std::string name = path_utf8(file_path.filename());
@@ -269,10 +272,10 @@ bool FileProcessor::move_to_unsupported(const fs::path& file_path, const fs::pat
         record["reason"] = reason;
         record["extension"] = suffix;
         write_file_atomically(folder / TREE_RECORD_NAME, dump_record(record, 4), false);
-        return true;
+        return folder;
     } catch (const std::exception& e) {
         log::error("Failed to move file {} to unsupported: {}", file_path.string(), e.what());
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -318,7 +321,12 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
     std::vector<FailureRecord>* not_staged, const std::set<fs::path>& ready_now) {
     get_temp_dir();
     std::vector<fs::path> staged;
-    int skipped = 0;
+    std::vector<SetAside> set_aside;
+    const auto set_aside_as = [&](const fs::path& file, const fs::path& dir, const char* reason,
+                                  const std::string& suffix) {
+        if (auto folder = move_to_unsupported(file, dir, reason, suffix))
+            set_aside.push_back({clean_retry_marker(path_utf8(file.filename())), *folder});
+    };
     const auto cutoff = clock_->now() - std::chrono::seconds(AGE_DELAY_SECONDS);
     for (const auto& dir : upload_directories) {
         std::error_code ec;
@@ -343,8 +351,7 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
                 const std::string partner = to_lower(cleaned.substr(0, cleaned.size() - 4));
                 if (names_by_folder[file.parent_path()].count(partner) == 0) {
                     log::info("Moving dangling .dx_ file to Unsupported: {}", file.string());
-                    if (move_to_unsupported(file, dir, "dangling_dx_file", ".dx_"))
-                        ++skipped;
+                    set_aside_as(file, dir, "dangling_dx_file", ".dx_");
                     continue;
                 }
             }
@@ -354,15 +361,13 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
             if (auto problem = unsendable_name_problem(cleaned)) {
                 log::warning("Moving file with a name the service refuses ({}) to Unsupported: {}",
                              *problem, file.string());
-                if (move_to_unsupported(file, dir, "unsupported_file_name", ext))
-                    ++skipped;
+                set_aside_as(file, dir, "unsupported_file_name", ext);
                 continue;
             }
             if (!allowed_set_.empty() && allowed_set_.count(ext) == 0) {
                 log::info("Moving file with disallowed extension {} to Unsupported: {}", ext,
                           file.string());
-                if (move_to_unsupported(file, dir, "unsupported_extension", ext))
-                    ++skipped;
+                set_aside_as(file, dir, "unsupported_extension", ext);
                 continue;
             }
             try {
@@ -383,22 +388,38 @@ std::vector<fs::path> FileProcessor::collect_ready_files(
             }
         }
     }
-    if (skipped > 0)
-        notify_skipped(skipped);
+    if (!set_aside.empty())
+        notify_skipped(set_aside);
     return staged;
 }
 
-void FileProcessor::notify_skipped(int count) {
+void FileProcessor::notify_skipped(const std::vector<SetAside>& set_aside) {
     try {
         const auto texts = open_texts(*config_);
         std::string title = texts->translate("skipped_files_title", "Unsupported Files Skipped");
+        // The folder of the day and category when all went there, else the day's folder.
+        fs::path where = set_aside.front().folder.parent_path();
+        for (const SetAside& file : set_aside)
+            if (file.folder.parent_path() != set_aside.front().folder.parent_path()) {
+                where = where.parent_path();
+                break;
+            }
         std::string message =
-            texts->translate("skipped_files_message", "{} file(s) skipped (unsupported format).");
-        if (auto pos = message.find("{}"); pos != std::string::npos)
-            message.replace(pos, 2, std::to_string(count));
+            set_aside.size() == 1
+                ? fill_placeholders(
+                      texts->translate("skipped_file_message",
+                                       "{0} cannot be uploaded and was moved to {1}."),
+                      {set_aside.front().name, path_utf8(where)})
+                // The locale texts name a file and the folder as {1} and {2}; the English
+                // default gives the count alone.
+                : fill_placeholders(
+                      texts->translate("skipped_files_message",
+                                       "{} file(s) skipped (unsupported format)."),
+                      {std::to_string(set_aside.size()), set_aside.front().name, path_utf8(where)});
         BaseNotificationService& service =
             notifier_ != nullptr ? *notifier_ : get_notification_service();
-        service.notify(title, message);
+        // A warning: the user may want to convert the file and drop it again.
+        service.notify(title, message, "warn");
     } catch (const std::exception& e) {
         log::debug("Skipped-files notification failed: {}", e.what());
     }

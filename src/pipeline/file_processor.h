@@ -61,9 +61,12 @@ class FileProcessor {
                            const std::set<std::filesystem::path>& ready_now = {});
 
     void cleanup_empty_parents(const std::filesystem::path& start_path) const;
-    bool move_to_unsupported(const std::filesystem::path& file_path,
-                             const std::filesystem::path& src_dir, const std::string& reason,
-                             const std::string& suffix);
+    // The folder the file now lies in below the Unsupported tree; nothing when it could not be
+    // moved (logged).
+    std::optional<std::filesystem::path> move_to_unsupported(const std::filesystem::path& file_path,
+                                                             const std::filesystem::path& src_dir,
+                                                             const std::string& reason,
+                                                             const std::string& suffix);
     std::vector<std::filesystem::path> iter_source_files(
         const std::filesystem::path& src_dir) const;
     bool file_in_use(const std::filesystem::path& file_path) const;
@@ -77,7 +80,12 @@ class FileProcessor {
     // The staged path; throws with the reason when the file could not be staged.
     std::filesystem::path stage_one(const std::filesystem::path& file,
                                     const std::filesystem::path& src_dir);
-    void notify_skipped(int count);
+    struct SetAside {
+        std::string name;
+        std::filesystem::path folder;
+    };
+    // Names the first file and where it went, and how many others went with it.
+    void notify_skipped(const std::vector<SetAside>& set_aside);
     // The delivery noted for `staged`, or one rebuilt from the file itself (a run cut short
     // between the answer and the backup leaves nothing else).
     Delivery take_delivery(const std::filesystem::path& staged, const std::string& cleaned);

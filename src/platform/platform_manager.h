@@ -29,6 +29,9 @@ class PlatformManager {
     virtual bool is_autostart_enabled() const = 0;
     virtual std::filesystem::path get_executable_path() const = 0;
     virtual bool is_autostart_supported() const = 0;
+    // The language of the user's desktop as a lower-case code ("nl"), or "" when the desktop
+    // names none: what a first start takes when no language is set.
+    virtual std::string desktop_language() const = 0;
 };
 
 }  // namespace quibex

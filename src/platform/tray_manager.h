@@ -18,6 +18,8 @@ struct MenuItem {
     std::vector<MenuItem> submenu;
     // A line that only tells (the status line): drawn greyed, never chosen.
     bool enabled = true;
+    // A dividing line between groups of items; it has no label and does nothing.
+    bool separator = false;
 
     static MenuItem plain(std::string label, std::function<void()> action) {
         MenuItem item;
@@ -30,6 +32,12 @@ struct MenuItem {
         MenuItem item = plain(std::move(label), std::move(action));
         item.checked = std::move(checked);
         item.radio = true;
+        return item;
+    }
+    static MenuItem separator_line() {
+        MenuItem item;
+        item.separator = true;
+        item.enabled = false;
         return item;
     }
     static MenuItem with_submenu(std::string label, std::vector<MenuItem> items) {

@@ -24,7 +24,10 @@ std::vector<MenuEntry> lay_out(const std::vector<MenuItem>& items, MenuLayout& l
     for (const MenuItem& item : items) {
         MenuEntry entry;
         entry.label = menu_label_text(item.label);
-        if (!item.submenu.empty()) {
+        if (item.separator) {
+            entry.is_separator = true;
+            entry.enabled = false;
+        } else if (!item.submenu.empty()) {
             entry.is_submenu = true;
             entry.entries = lay_out(item.submenu, layout, next_id);
         } else {
@@ -57,8 +60,8 @@ bool same_shape(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].is_submenu != b[i].is_submenu || a[i].radio != b[i].radio ||
-            !same_shape(a[i].entries, b[i].entries))
+        if (a[i].is_submenu != b[i].is_submenu || a[i].is_separator != b[i].is_separator ||
+            a[i].radio != b[i].radio || !same_shape(a[i].entries, b[i].entries))
             return false;
     }
     return true;

@@ -9,7 +9,8 @@
 
 namespace quibex {
 
-// One line of a native popup menu: a command (with an id) or a submenu (id 0, with entries).
+// One line of a native popup menu: a command (with an id), a submenu (id 0, with entries) or a
+// separator (id 0).
 struct MenuEntry {
     std::string label;  // as shown: "&" doubled, so the toolkit draws no mnemonic
     unsigned id = 0;
@@ -17,6 +18,7 @@ struct MenuEntry {
     bool checked = false;
     bool enabled = true;
     bool is_submenu = false;
+    bool is_separator = false;
     std::vector<MenuEntry> entries;
 };
 
@@ -35,7 +37,8 @@ struct MenuLayout {
 // "Radio menu state error for '<label>': <error>".
 MenuLayout layout_menu(const std::vector<MenuItem>& items);
 
-// Whether two menus have the same lines in the same places (commands, radio items and submenus,
+// Whether two menus have the same lines in the same places (commands, radio items, separators and
+// submenus,
 // the same count in each submenu), so that one can be turned into the other by changing labels,
 // marks and actions alone. Same shape means the same command ids.
 bool same_shape(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b);

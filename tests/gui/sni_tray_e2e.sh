@@ -8,7 +8,9 @@
 #            another, the user signs in from a terminal meanwhile and closes it, and the host
 #            reads the signed-in menu. "Disable Auto Upload" turns into "Enable Auto Upload" (a
 #            property change), a refused upload adds "Retry Failed Uploads" and changes the icon
-#            and the hover text, "Exit" ends the tray with status 0.
+#            and the hover text, "Exit" ends the tray with status 0. The item's Status is
+#            NeedsAttention while the user must act (signed out, a failed file) and Active
+#            otherwise; it names its picture in the icon theme and its hover text has a title.
 #   wayland  weston's headless backend and no X display, and the panel starting 20 s after the
 #            tray: the tray waits for it, then the item registers from Qt's Wayland platform,
 #            its menu is in the configured language, "Exit" over D-Bus ends it with 0.
@@ -31,6 +33,24 @@ done
 export QUIBEX_CLASSIC_DIALOGS=1
 source "$(dirname "$0")/desktop_session.sh"
 source "$(dirname "$0")/sni_host.sh"
+
+# The tray's pictures in an icon theme of the test's own, as the package installs them.
+icons="$(cd "$(dirname "$0")/../.." && pwd)/resources/icons/src"
+theme_dir() { echo "$work/share/icons/hicolor/scalable/status"; }
+install_theme_icons() {
+    mkdir -p "$(theme_dir)"
+    local picture
+    for picture in idle:idle uploading:uploading install:attention waiting:waiting signed_out:signed-out; do
+        cp "$icons/icon_${picture%%:*}.svg" "$(theme_dir)/vorsel-quibex-${picture#*:}.svg"
+        cp "$icons/icon_${picture%%:*}_symbolic.svg" "$(theme_dir)/vorsel-quibex-${picture#*:}-symbolic.svg"
+    done
+    export XDG_DATA_DIRS="$work/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+}
+# What the item says of itself, as a host reads it.
+item_says() { [[ "$(item_property "$1")" == *"$2"* ]]; }
+expect_item() {
+    wait_for 10 item_says "$1" "$2" || fail "the item's $1 is not '$2': $(item_property "$1")"
+}
 
 # A text of the menu in the chosen language, from its locale file.
 text() { sed -n "s/^ *\"$1\": \"\(.*\)\",\{0,1\}$/\1/p" "$locales/$lang.json" | head -n1; }
@@ -100,9 +120,11 @@ if [[ $mode == wayland ]]; then
 fi
 
 start_display_and_bus
+install_theme_icons
 watch_menu_signals
 start_sni_host
 start_sni_tray
+expect_item ToolTip "'Vorsel Quibex'"
 
 # The host's bar holds our icon at its start; a right click opens the menu it draws.
 host_menu_shot() {
@@ -120,6 +142,8 @@ has_auth_child() { [[ -n "$(auth_child)" ]]; }
 wait_for 20 has_auth_child || fail "the tray did not open the sign-in window at start"
 expect_menu "$(text sign_in)"
 ! menu_has "$(text sign_out_menu)" || fail "signed out, yet the menu offers to sign out"
+expect_item Status "'NeedsAttention'"
+expect_item IconName "'vorsel-quibex-signed-out'"
 host_menu_shot "sni-menu-signed-out-$lang"
 kill "$(auth_child)"
 wait_for 20 grep -q "Auth subprocess finished. Token valid: False" "$work/tray.out" ||
@@ -148,6 +172,8 @@ wait_for 20 grep -q "Auth subprocess finished. Token valid: True" "$work/tray.ou
     fail "the tray did not take up the sign-in"
 expect_menu "$(text sign_out_menu)"
 ! menu_has "$(text sign_in)" || fail "signed in, yet the menu offers to sign in"
+expect_item Status "'Active'"
+expect_item IconName "'vorsel-quibex-idle'"
 [[ $(signals LayoutUpdated) -gt $layouts ]] || fail "no LayoutUpdated reached the host"
 host_read_again() { [[ $(host_reads) -gt $reads ]]; }
 wait_for 10 host_read_again || fail "the host did not read the signed-in menu"
@@ -182,6 +208,9 @@ done
 expect_menu "$(text retry_failed_uploads)"
 [[ -n "$(find "$root/System/Failed" -name refused.txt)" ]] || fail "the file is not among the failed"
 [[ $(signals NewIcon) -gt $icons ]] || fail "the icon change did not reach the host"
+expect_item Status "'NeedsAttention'"
+expect_item IconName "'vorsel-quibex-attention'"
+grep -q "member=NewStatus\$" "$work/bus.log" || fail "no NewStatus reached the host"
 [[ $(signals NewToolTip) -gt $tooltips ]] || fail "the hover text change did not reach the host"
 
 menu_click "$(text exit_menu)"

@@ -195,7 +195,7 @@ class AppShellTest : public ::testing::Test {
     Labels child_labels(const Labels& path) const {
         Labels out;
         for (const MenuItem& item : children(path))
-            out.push_back(item.label);
+            out.push_back(item.separator ? "---" : item.label);
         return out;
     }
     bool settle() { return app->wait_for_background_work(10s); }
@@ -316,8 +316,9 @@ TEST_F(AppShellTest, SettingsOfferUpdatesOnlyOnWindowsWithAClient) {
     const PendingUpdate update{"1.2.0", "https://downloads.vorsel.example/x.exe"};
     start({.platform = "windows", .with_update_client = true, .cached_update = update});
     EXPECT_EQ(child_labels({"Settings"}),
-              (Labels{"Check for Updates", "Download Update", "Start at Sign-In",
-                      "Disable Auto Upload", "Sign-In Reminder"}));
+              (Labels{"Check for Updates", "Download Update", "---", "Start at Sign-In",
+                      "Disable Auto Upload", "---", "Sign-In Reminder", "Every 5 Minutes",
+                      "Every 1 Hour", "Every 5 Hours", "Never"}));
     app.reset();
 
     start({.platform = "linux"});
@@ -329,13 +330,13 @@ TEST_F(AppShellTest, ReminderRadioMarkFollowsTheSetting) {
     start({.extra_settings = "auth_reprompt_interval = sometimes\n"});
     auto marked = [&] {
         Labels out;
-        for (const MenuItem& item : children({"Settings", "Sign-In Reminder"}))
+        for (const MenuItem& item : children({"Settings"}))
             if (item.checked && item.checked())
                 out.push_back(item.label);
         return out;
     };
     EXPECT_EQ(marked(), Labels{"Every 1 Hour"});  // an unknown value reads as the default
-    ASSERT_TRUE(tray->click({"Settings", "Sign-In Reminder", "Every 5 Minutes"}));
+    ASSERT_TRUE(tray->click({"Settings", "Every 5 Minutes"}));
     EXPECT_EQ(marked(), Labels{"Every 5 Minutes"});
     EXPECT_EQ(app->config().get(key::auth_reprompt_interval, ""), "5m");
 }
@@ -360,7 +361,7 @@ TEST_F(AppShellTest, CommandsAgainstAnUnusableServiceAnswerWithTheCause) {
     const Case cases[] = {
         {"en", 500, false, "Upload blocked", "The upload service answered HTTP 500 at http://"},
         {"en", 429, false, "Upload blocked", "The upload service answered HTTP 429 at http://"},
-        {"en", 404, true, "Connection Failed", "The upload service answered HTTP 404 at http://"},
+        {"en", 404, true, "Connection failed", "The upload service answered HTTP 404 at http://"},
         {"en", std::nullopt, false, "Upload blocked",
          "The upload service cannot be reached at http://127.0.0.1/"},
         {"nl", 500, false, "Upload geblokkeerd",
@@ -524,7 +525,8 @@ TEST_F(AppShellTest, ManualUploadOutcomesNotifyWithTheirCounts) {
     }
     const Labels statuses = tray->statuses();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "uploading"), statuses.end());
-    EXPECT_EQ(notifier.notices().back().level, "info");
+    // A partly failed upload asks for a look, a wholly failed one is an error.
+    EXPECT_EQ(notifier.notices().back().level, "warn");
     EXPECT_TRUE(notifier.has_title("Upload error"));
 }
 
@@ -638,7 +640,7 @@ TEST_F(AppShellTest, ReminderOpensTheSignInWindowInVirtualTime) {
     EXPECT_EQ(timers->pending(), 1);
 
     // "Never" cancels the pending timer and starts none.
-    ASSERT_TRUE(tray->click({"Settings", "Sign-In Reminder", "Never"}));
+    ASSERT_TRUE(tray->click({"Settings", "Never"}));
     EXPECT_EQ(timers->pending(), 0);
     processes->last_child()->exit();
     ASSERT_TRUE(settle());

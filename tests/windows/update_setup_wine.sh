@@ -124,15 +124,11 @@ sleep 1
 shot update-setup-started
 kill -0 "$tray_pid" 2>/dev/null || fail "the tray ended before the setup program closed it"
 
-# --- 3. The wizard: welcome, components, files, finish --------------------------------------------
+# --- 3. The wizard: welcome, files, finish -----------------------------------------------------
 focus "$wizard"
 shot wizard-welcome
+# "Install" is the welcome page's default button: no page of components stands in between.
 xdotool key Return
-sleep 1
-focus "$wizard"
-shot wizard-components
-# "Install", by its access key: the list of components has the keyboard.
-xdotool key alt+i
 tray_gone() { ! kill -0 "$tray_pid" 2>/dev/null; }
 wait_for 60 tray_gone || fail "the setup program did not close the running tray"
 grep -q "App stopped" "$work/tray.out" || fail "the tray did not stop cleanly"
@@ -144,14 +140,14 @@ next_installed() { [[ "$(installed_version)" == 1.2.0 ]]; }
 wait_for 60 next_installed || fail "the setup program did not finish: $(installed_version)"
 sleep 1
 focus "$wizard"
-shot wizard-installed
-# "Next" to the finish page, whose "Run Vorsel Quibex" is ticked; "Finish".
-xdotool key Return
-sleep 1
-focus "$wizard"
+# The files page goes on to the finish page by itself, whose "Run Vorsel Quibex" is ticked, and
+# "start when I sign in" as the user left it (on, from the first install); "Finish".
 shot wizard-finish
 xdotool key Return
 wait_for 30 no_window "$wizard" || fail "the wizard stayed open"
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+[[ "$(reg_value "$run_key" "Vorsel Quibex")" == *'\VorselQuibex.exe"' ]] ||
+    fail "the finish page's ticked start with Windows left no Run value"
 ! grep -q "/api/sessions/deactivate" "$work/server.log" || fail "the update signed the user out"
 [[ -f "$install_dir/token.dpapi" ]] || fail "the update lost the token"
 

@@ -9,8 +9,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include "common/constants.h"
 #include "common/path_text.h"
 #include "gui/qt/qt_icon.h"
+#include "gui/qt/status_notifier_item.h"
 #include "gui/qt/tray_presence.h"
 #include "logging/log.h"
 #include "notifications/notification_service.h"
@@ -34,6 +36,11 @@ void fill_menu(QMenu* menu, const std::vector<MenuEntry>& entries, QObject* owne
                std::vector<QMenu*>& submenus, const std::function<void(unsigned)>& run) {
     QActionGroup* radio_group = nullptr;
     for (const MenuEntry& entry : entries) {
+        if (entry.is_separator) {
+            menu->addSeparator();
+            radio_group = nullptr;
+            continue;
+        }
         if (entry.is_submenu) {
             auto* sub = new QMenu(qt_text(entry.label));
             submenus.push_back(sub);
@@ -69,6 +76,8 @@ void relabel_menu(QMenu* menu, const std::vector<MenuEntry>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         QAction* action = actions.at(static_cast<qsizetype>(i));
         const MenuEntry& entry = entries[i];
+        if (entry.is_separator)
+            continue;
         action->setText(qt_text(entry.label));
         if (entry.is_submenu)
             relabel_menu(action->menu(), entry.entries);
@@ -87,6 +96,7 @@ QtTrayManager::QtTrayManager() {
 }
 
 QtTrayManager::~QtTrayManager() {
+    item_.reset();
     delete icon_;
     delete menu_;
     for (QMenu* sub : submenus_)
@@ -208,6 +218,18 @@ void QtTrayManager::show_icon() {
                              menu_->popup(QCursor::pos());
                      });
     icon_->show();
+    item_ = StatusNotifierItem::replace_qt_item(
+        QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())),
+        [this](bool context_menu) {
+            // A host without a menu of its own asks the item to show it.
+            if (context_menu && menu_ != nullptr)
+                menu_->popup(QCursor::pos());
+            else
+                emit icon_->activated(QSystemTrayIcon::Trigger);
+        });
+    // A status set while no panel was there reaches the item now.
+    if (item_ && !status_.empty())
+        show_item_status(status_);
     log::info("Linux tray icon created");
 }
 
@@ -234,13 +256,23 @@ void QtTrayManager::update_icon(const std::string& icon_path) {
     });
 }
 
+void QtTrayManager::show_item_status(const std::string& status) {
+    item_->show_status(qt_text(*tray_status_icon_name(status)), tray_status_needs_user(status));
+}
+
 void QtTrayManager::set_status(const std::string& status) {
     on_gui_thread([this, status] {
         if (menu_ == nullptr)
             return;
         try {
-            if (const auto file = tray_status_icon(status))
-                update_icon(path_utf8(icon_image_file(*file)));
+            const auto file = tray_status_icon(status);
+            if (!file)
+                return;
+            // The item's status goes first: the host reads it again with the new picture.
+            status_ = status;
+            if (item_)
+                show_item_status(status);
+            update_icon(path_utf8(icon_image_file(*file)));
         } catch (const std::exception& e) {
             log::error("Failed setting status '{}': {}", status, e.what());
         }
@@ -267,6 +299,8 @@ void QtTrayManager::run() {
 void QtTrayManager::stop() {
     on_gui_thread(
         [this] {
+            // Qt takes its item off the bus when the icon goes; ours goes first.
+            item_.reset();
             if (icon_ != nullptr)
                 icon_->hide();
             QApplication::quit();

@@ -14,6 +14,8 @@ class QSystemTrayIcon;
 
 namespace quibex {
 
+class StatusNotifierItem;
+
 // The tray on Qt Widgets. The menu, the picture and the hover text belong to the GUI thread:
 // calls from other threads are queued to it, and menu actions run on it.
 class QtTrayManager final : public TrayManager {
@@ -42,9 +44,14 @@ class QtTrayManager final : public TrayManager {
     void install_menu(std::vector<MenuItem> items);
     // Makes the icon from the current picture, hover text and menu (once a panel is there).
     void show_icon();
+    void show_item_status(const std::string& status);
 
     QObject* host_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
+    // Our own item in place of Qt's on a StatusNotifierItem desktop; empty elsewhere.
+    std::unique_ptr<StatusNotifierItem> item_;
+    // The last status set, for an item made later (a panel that starts after us).
+    std::string status_;
     // One menu for the life of the icon; its entries are replaced in place.
     QMenu* menu_ = nullptr;
     // The current entries' actions and radio groups, and their submenus.

@@ -20,7 +20,11 @@ MenuHandle build_popup_menu(const std::vector<MenuEntry>& entries) {
         info.fType = MFT_STRING;
         info.dwTypeData = label.data();
         MenuHandle submenu;
-        if (entry.is_submenu) {
+        if (entry.is_separator) {
+            info.fMask = MIIM_FTYPE;
+            info.fType = MFT_SEPARATOR;
+            info.dwTypeData = nullptr;
+        } else if (entry.is_submenu) {
             submenu = build_popup_menu(entry.entries);
             info.fMask |= MIIM_SUBMENU;
             info.hSubMenu = submenu.get();

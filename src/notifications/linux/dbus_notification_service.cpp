@@ -24,6 +24,9 @@ constexpr const char* SERVER_INTERFACE = "org.freedesktop.Notifications";
 constexpr int CALL_TIMEOUT_MS = 5000;
 // The server's own default display time.
 constexpr gint32 EXPIRE_DEFAULT = -1;
+// The "urgency" hint's values.
+constexpr guchar URGENCY_NORMAL = 1;
+constexpr guchar URGENCY_CRITICAL = 2;
 
 struct ErrorText {
     GError* error = nullptr;
@@ -45,10 +48,10 @@ struct VariantRef {
 }  // namespace
 
 DbusNotificationService::DbusNotificationService(const std::string& bus_address,
-                                                 std::string icon_path,
+                                                 NoticePictures pictures,
                                                  std::shared_ptr<ConfigStore> store,
                                                  std::ostream& out)
-    : DesktopNotificationService(true, std::move(store), out), icon_path_(std::move(icon_path)) {
+    : DesktopNotificationService(true, std::move(store), out), pictures_(std::move(pictures)) {
     // A connection of its own: the shared one of g_bus_get ends the whole process when the bus
     // goes away, and the keyring client uses that one.
     ErrorText failure;
@@ -81,8 +84,12 @@ DbusNotificationService::~DbusNotificationService() {
         g_object_unref(connection_);
 }
 
-void DbusNotificationService::show_on_desktop(const std::string& title,
-                                              const std::string& message) {
+const std::string& NoticePictures::of(NoticeLevel level) const {
+    return for_level(level, info, warning, error);
+}
+
+void DbusNotificationService::show_on_desktop(const std::string& title, const std::string& message,
+                                              NoticeLevel level) {
     // A server that reads markup would take "<" or "&" in a file name for a tag.
     std::string body = message;
     if (body_markup_) {
@@ -94,9 +101,16 @@ void DbusNotificationService::show_on_desktop(const std::string& title,
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    GVariant* arguments =
-        g_variant_new("(susssasa{sv}i)", std::string(APP_NAME).c_str(), 0u, icon_path_.c_str(),
-                      title.c_str(), body.c_str(), &actions, &hints, EXPIRE_DEFAULT);
+    // A critical notice stays on screen until the user closes it: only errors, which ask the
+    // user to do something, are worth that.
+    g_variant_builder_add(
+        &hints, "{sv}", "urgency",
+        g_variant_new_byte(level == NoticeLevel::error ? URGENCY_CRITICAL : URGENCY_NORMAL));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(std::string(DESKTOP_ENTRY).c_str()));
+    GVariant* arguments = g_variant_new("(susssasa{sv}i)", std::string(APP_NAME).c_str(), 0u,
+                                        pictures_.of(level).c_str(), title.c_str(), body.c_str(),
+                                        &actions, &hints, EXPIRE_DEFAULT);
     ErrorText failure;
     VariantRef reply{g_dbus_connection_call_sync(
         connection_, SERVER_NAME, SERVER_PATH, SERVER_INTERFACE, "Notify", arguments,
@@ -136,12 +150,19 @@ std::unique_ptr<BaseNotificationService> make_linux_notification_service() {
     } catch (const std::exception& e) {
         log::debug("Notification service runs without a configuration store: {}", e.what());
     }
-    std::error_code ec;
-    fs::path icon = fs::absolute(icon_image_file("icon_idle.png"), ec);
     // An icon the server cannot open would show as a broken picture; none at all looks better.
-    const std::string icon_path = !ec && fs::exists(icon, ec) ? icon.string() : "";
+    const auto picture = [](std::string_view name) {
+        std::error_code ec;
+        const fs::path icon = fs::absolute(icon_image_file(name), ec);
+        return !ec && fs::exists(icon, ec) ? icon.string() : std::string();
+    };
+    // The tray's own pictures: the attention picture says at a glance that the notice wants
+    // something of the user.
+    NoticePictures pictures{picture("icon_idle.png"), picture("icon_install.png"),
+                            picture("icon_install.png")};
     try {
-        return std::make_unique<DbusNotificationService>(*address, icon_path, std::move(store));
+        return std::make_unique<DbusNotificationService>(*address, std::move(pictures),
+                                                         std::move(store));
     } catch (const std::exception& e) {
         log::info("Desktop notifications unavailable; notifications go to the console: {}",
                   e.what());

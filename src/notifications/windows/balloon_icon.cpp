@@ -39,12 +39,13 @@ void copy_field(wchar_t (&field)[N], const std::string& utf8, std::size_t max_un
     field[length] = L'\0';
 }
 
-void set_balloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& message) {
+void set_balloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& message,
+                 NoticeLevel level) {
     data.uFlags |= NIF_INFO;
     copy_field(data.szInfoTitle, title, BALLOON_TITLE_MAX_UTF16);
     copy_field(data.szInfo, message, BALLOON_TEXT_MAX_UTF16);
-    // No picture and no NIIF_NOSOUND: the shell's defaults, with its notification sound once.
-    data.dwInfoFlags = NIIF_NONE;
+    // No NIIF_NOSOUND: the shell's notification sound once.
+    data.dwInfoFlags = balloon_info_flags(level);
 }
 
 NOTIFYICONDATAW icon_data(HWND window, UINT id) {
@@ -140,7 +141,8 @@ struct NoticeStart {
 
 // The thread of our own notice icon: its window, the icon with the first balloon, and a
 // message loop until the balloon is over. The icon and the window end with the thread.
-void notice_thread(std::shared_ptr<NoticeStart> start, std::string title, std::string message) {
+void notice_thread(std::shared_ptr<NoticeStart> start, std::string title, std::string message,
+                   NoticeLevel level) {
     auto report = [&](HWND window, std::string error) {
         std::lock_guard lock(start->mutex);
         start->window = window;
@@ -177,7 +179,7 @@ void notice_thread(std::shared_ptr<NoticeStart> start, std::string title, std::s
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
     NOTIFYICONDATAW balloon = icon_data(window, NOTICE_ICON_ID);
-    set_balloon(balloon, title, message);
+    set_balloon(balloon, title, message, level);
     if (!Shell_NotifyIconW(NIM_MODIFY, &balloon)) {
         const std::string error = last_error_text("Showing the balloon");
         Shell_NotifyIconW(NIM_DELETE, &data);
@@ -198,10 +200,11 @@ void notice_thread(std::shared_ptr<NoticeStart> start, std::string title, std::s
 }
 
 // Puts a balloon up on our own icon; g_mutex held.
-void show_on_notice_icon_locked(const std::string& title, const std::string& message) {
+void show_on_notice_icon_locked(const std::string& title, const std::string& message,
+                                NoticeLevel level) {
     if (g_notice_window != nullptr) {
         NOTIFYICONDATAW data = icon_data(g_notice_window, NOTICE_ICON_ID);
-        set_balloon(data, title, message);
+        set_balloon(data, title, message, level);
         if (!Shell_NotifyIconW(NIM_MODIFY, &data))
             throw std::runtime_error(last_error_text("Showing the balloon"));
         PostMessageW(g_notice_window, NOTICE_EXTEND, 0, 0);
@@ -210,7 +213,7 @@ void show_on_notice_icon_locked(const std::string& title, const std::string& mes
     static std::once_flag hook_once;
     std::call_once(hook_once, [] { add_exit_hook(remove_notice_icon); });
     auto start = std::make_shared<NoticeStart>();
-    std::thread(notice_thread, start, title, message).detach();
+    std::thread(notice_thread, start, title, message, level).detach();
     std::unique_lock lock(start->mutex);
     if (!start->done.wait_for(lock, NOTICE_START_WAIT, [&] { return start->finished; }))
         throw std::runtime_error("the notice icon did not appear in time");
@@ -233,14 +236,19 @@ void detach_balloon_icon() {
     g_tray_id = 0;
 }
 
-void show_balloon(const std::string& title, const std::string& message) {
+DWORD balloon_info_flags(NoticeLevel level) {
+    // Information keeps the shell's default picture: the program's own icon on the toast.
+    return for_level<DWORD>(level, NIIF_NONE, NIIF_WARNING, NIIF_ERROR);
+}
+
+void show_balloon(const std::string& title, const std::string& message, NoticeLevel level) {
     std::lock_guard lock(g_mutex);
     if (g_tray_window == nullptr) {
-        show_on_notice_icon_locked(title, message);
+        show_on_notice_icon_locked(title, message, level);
         return;
     }
     NOTIFYICONDATAW data = icon_data(g_tray_window, g_tray_id);
-    set_balloon(data, title, message);
+    set_balloon(data, title, message, level);
     if (!Shell_NotifyIconW(NIM_MODIFY, &data))
         throw std::runtime_error(last_error_text("Showing the balloon on the tray icon"));
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "notifications/notification_service.h"
+
 namespace quibex {
 
 // Where notices appear on Windows: as a balloon of the tray's own icon (Windows 10 and later
@@ -15,9 +17,13 @@ namespace quibex {
 void attach_balloon_icon(HWND window, UINT id);
 void detach_balloon_icon();
 
-// Shows one balloon with the default sound, the texts cut to the balloon's fields. Throws
-// std::runtime_error when the notification area refuses it.
-void show_balloon(const std::string& title, const std::string& message);
+// The balloon's picture for a level: NIIF_ERROR, NIIF_WARNING, or none for information.
+DWORD balloon_info_flags(NoticeLevel level);
+
+// Shows one balloon with the default sound and the level's picture, the texts cut to the
+// balloon's fields. Throws std::runtime_error when the notification area refuses it.
+void show_balloon(const std::string& title, const std::string& message,
+                  NoticeLevel level = NoticeLevel::info);
 
 // Removes a notice icon of our own at once; for a process that is about to end.
 void remove_notice_icon();

@@ -21,8 +21,8 @@ WindowsNotificationManager::WindowsNotificationManager(std::shared_ptr<ConfigSto
 }
 
 void WindowsNotificationManager::show_on_desktop(const std::string& title,
-                                                 const std::string& message) {
-    show_balloon(title, message);
+                                                 const std::string& message, NoticeLevel level) {
+    show_balloon(title, message, level);
 }
 
 std::unique_ptr<BaseNotificationService> make_windows_notification_service() {

@@ -16,7 +16,8 @@ class WindowsNotificationManager final : public DesktopNotificationService {
                                         std::ostream& out = std::cout);
 
   protected:
-    void show_on_desktop(const std::string& title, const std::string& message) override;
+    void show_on_desktop(const std::string& title, const std::string& message,
+                         NoticeLevel level) override;
 };
 
 // The Windows notice service of get_notification_service, with a configuration store of its

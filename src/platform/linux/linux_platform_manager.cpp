@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "logging/log.h"
 #include "platform/base_path_note.h"
+#include "platform/desktop_language.h"
 #include "platform/process_info.h"
 #include "platform/runtime_layout.h"
 
@@ -195,6 +196,13 @@ bool LinuxPlatformManager::is_autostart_enabled() const {
 
 fs::path LinuxPlatformManager::get_executable_path() const {
     return platform::executable_path();
+}
+
+std::string LinuxPlatformManager::desktop_language() const {
+    return language_of_environment([](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    });
 }
 
 }  // namespace quibex

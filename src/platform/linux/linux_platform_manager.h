@@ -32,6 +32,7 @@ class LinuxPlatformManager final : public PlatformManager {
     bool is_autostart_enabled() const override;
     std::filesystem::path get_executable_path() const override;
     bool is_autostart_supported() const override { return true; }
+    std::string desktop_language() const override;
 
     std::filesystem::path autostart_file() const;
 

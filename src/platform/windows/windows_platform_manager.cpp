@@ -9,6 +9,7 @@
 
 #include "common/strings.h"
 #include "logging/log.h"
+#include "platform/desktop_language.h"
 #include "platform/home_folder.h"
 #include "platform/process_info.h"
 #include "platform/windows/autostart.h"
@@ -113,6 +114,10 @@ bool WindowsPlatformManager::setup_autostart(bool enable, const std::vector<std:
 
 bool WindowsPlatformManager::is_autostart_enabled() const {
     return autostart::is_enabled();
+}
+
+std::string WindowsPlatformManager::desktop_language() const {
+    return language_of_langid(GetUserDefaultUILanguage());
 }
 
 }  // namespace quibex

@@ -24,6 +24,7 @@ class WindowsPlatformManager final : public PlatformManager {
     bool is_autostart_enabled() const override;
     std::filesystem::path get_executable_path() const override;
     bool is_autostart_supported() const override { return true; }
+    std::string desktop_language() const override;
 };
 
 }  // namespace quibex

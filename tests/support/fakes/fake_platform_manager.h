@@ -31,6 +31,9 @@ class FakePlatformManager final : public PlatformManager {
         return root_ / "bin" / "vorsel-quibex";
     }
     bool is_autostart_supported() const override { return true; }
+    std::string desktop_language() const override { return desktop_language_code; }
+    // What desktop_language answers; none by default, so a first start takes English.
+    std::string desktop_language_code;
 
     void set_locked(const std::filesystem::path& path, bool locked);
     // Makes get_user_config_dir fail, as a broken platform would.

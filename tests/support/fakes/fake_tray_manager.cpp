@@ -7,6 +7,8 @@ namespace {
 void collect(const std::vector<MenuItem>& items, const std::string& prefix,
              std::vector<std::string>& out) {
     for (const MenuItem& item : items) {
+        if (item.separator)
+            continue;
         if (!item.submenu.empty()) {
             out.push_back(prefix + item.label + ">");
             collect(item.submenu, prefix + item.label + ">", out);
@@ -88,7 +90,8 @@ std::vector<std::string> FakeTrayManager::top_labels() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     for (const MenuItem& item : items_)
-        out.push_back(item.label);
+        if (!item.separator)
+            out.push_back(item.label);
     return out;
 }
 

@@ -27,7 +27,8 @@ class FakeTrayManager final : public TrayManager {
     void update_menu(std::vector<MenuItem> items) override;
     void set_status(const std::string& status) override;
 
-    // The current menu's labels; a submenu shows as "Label>" followed by "Label>Child" entries.
+    // The current menu's labels, separators left out; a submenu shows as "Label>" followed by
+    // "Label>Child" entries.
     std::vector<std::string> labels() const;
     std::vector<std::string> top_labels() const;
     // The item at a path of labels ("Settings", "Sign-In Reminder", "Never"); nothing if absent.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/tooltip.h"
 #include "localization/placeholders.h"
 #include "log_capture.h"
@@ -73,10 +75,33 @@ TEST(TrayMenu, ThrowingCallbackIsLoggedWithItsLabelAndContained) {
 }
 
 TEST(TrayStatus, KnownStatusesHavePicturesOthersNone) {
-    EXPECT_EQ(tray_status_icon("idle"), "icon_idle.png");
-    EXPECT_EQ(tray_status_icon("uploading"), "icon_uploading.png");
-    EXPECT_EQ(tray_status_icon("error"), "icon_install.png");
+    struct Case {
+        const char* status;
+        const char* file;
+        const char* theme_name;
+        bool needs_user;
+    };
+    const Case cases[] = {
+        {"idle", "icon_idle", "vorsel-quibex-idle", false},
+        {"uploading", "icon_uploading", "vorsel-quibex-uploading", false},
+        {"error", "icon_install", "vorsel-quibex-attention", true},
+        {"waiting", "icon_waiting", "vorsel-quibex-waiting", false},
+        {"signed_out", "icon_signed_out", "vorsel-quibex-signed-out", true},
+    };
+    const auto icons = std::filesystem::path(QUIBEX_SOURCE_DIR_FOR_TESTS) / "resources" / "icons";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(tray_status_icon(c.status), std::string(c.file) + ".png");
+        EXPECT_EQ(tray_status_symbolic_icon(c.status), std::string(c.file) + "_symbolic.png");
+        EXPECT_EQ(tray_status_icon_name(c.status), c.theme_name);
+        EXPECT_EQ(tray_status_needs_user(c.status), c.needs_user);
+        // Rendered by resources/icons/render.sh; a state without its files shows nothing.
+        EXPECT_TRUE(std::filesystem::exists(icons / *tray_status_icon(c.status)));
+        EXPECT_TRUE(std::filesystem::exists(icons / *tray_status_symbolic_icon(c.status)));
+    }
     EXPECT_EQ(tray_status_icon("busy"), std::nullopt);
+    EXPECT_EQ(tray_status_icon_name("busy"), std::nullopt);
+    EXPECT_FALSE(tray_status_needs_user("busy"));
 }
 
 }  // namespace

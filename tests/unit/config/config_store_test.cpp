@@ -310,6 +310,36 @@ TEST_F(ConfigStoreTest, BooleansAndVerification) {
     EXPECT_TRUE(config->requests_verify()) << "an unreadable value verifies";
 }
 
+TEST_F(ConfigStoreTest, AFirstStartTakesTheDesktopsLanguageWhenItHasTexts) {
+    write_file(tmp.path() / "runtime" / "resources" / "locales" / "en.json", "{}");
+    write_file(tmp.path() / "runtime" / "resources" / "locales" / "nl.json", "{}");
+    struct Case {
+        const char* desktop;
+        const char* stored_before;  // nullptr: no user.ini yet
+        const char* language;
+    };
+    const Case cases[] = {
+        {"nl", nullptr, "nl"},
+        {"fr", nullptr, "en"},  // no French texts
+        {"", nullptr, "en"},
+        {"nl", "[SETTINGS]\nlanguage = en\n", "en"},  // a choice already made stays
+        {"nl", "[SETTINGS]\nlanguage = \n", "nl"},    // an emptied setting counts as none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + (c.stored_before ? " with a user.ini" : ""));
+        fs::remove_all(tmp.path() / "config");
+        if (c.stored_before != nullptr)
+            write_file(user_ini(), c.stored_before);
+        platform->desktop_language_code = c.desktop;
+        EXPECT_EQ(make()->get(key::language, ""), c.language);
+        EXPECT_NE(read_file(user_ini()).find(std::string("language = ") + c.language + "\n"),
+                  std::string::npos)
+            << "written down like the other defaults";
+        platform->desktop_language_code = "";
+        EXPECT_EQ(make()->get(key::language, ""), c.language) << "kept at the next start";
+    }
+}
+
 TEST_F(ConfigStoreTest, TextsFollowTheStoredLanguageAndFallBackToEnglish) {
     write_file(tmp.path() / "runtime" / "resources" / "locales" / "en.json",
                R"({"config_saved": "Saved."})");

@@ -38,6 +38,8 @@ struct NotifyCall {
     std::string app_name, app_icon, summary, body;
     guint32 replaces_id;
     gint32 expire_timeout;
+    int urgency = -1;  // -1: no hint
+    std::string desktop_entry;
 };
 
 // A notification server on its own connection and thread, owning
@@ -135,8 +137,16 @@ class FakeNotificationServer {
         }
         NotifyCall call;
         const gchar *app_name, *app_icon, *summary, *body;
-        g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &app_name, &call.replaces_id, &app_icon,
-                      &summary, &body, nullptr, nullptr, &call.expire_timeout);
+        GVariant* hints = nullptr;
+        g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app_name, &call.replaces_id, &app_icon,
+                      &summary, &body, nullptr, &hints, &call.expire_timeout);
+        guchar urgency = 0;
+        if (g_variant_lookup(hints, "urgency", "y", &urgency))
+            call.urgency = urgency;
+        const gchar* entry = nullptr;
+        if (g_variant_lookup(hints, "desktop-entry", "&s", &entry))
+            call.desktop_entry = entry;
+        g_variant_unref(hints);
         call.app_name = app_name;
         call.app_icon = app_icon;
         call.summary = summary;
@@ -169,8 +179,9 @@ std::string bus_address() {
 
 TEST(DbusNotificationService, WithoutANotificationServerTheConsoleServiceIsUsed) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run on a private bus";
-    EXPECT_THROW(DbusNotificationService(bus_address(), "", nullptr), NotificationsUnavailable);
-    EXPECT_THROW(DbusNotificationService("unix:path=/nonexistent/bus", "", nullptr),
+    EXPECT_THROW(DbusNotificationService(bus_address(), NoticePictures{}, nullptr),
+                 NotificationsUnavailable);
+    EXPECT_THROW(DbusNotificationService("unix:path=/nonexistent/bus", NoticePictures{}, nullptr),
                  NotificationsUnavailable);
     auto service = make_linux_notification_service();
     ASSERT_NE(service, nullptr);
@@ -183,8 +194,10 @@ TEST(DbusNotificationService, SendsNotifyAndHoldsWhatTheServerRefusesUntilItIsBa
     auto config = test::make_test_config(dir.path(), "");
     config.tokens->save("token");
     std::ostringstream console;
-    DbusNotificationService service(bus_address(), "/opt/icons/icon_idle.png", config.store,
-                                    console);
+    DbusNotificationService service(
+        bus_address(),
+        {"/opt/icons/icon_idle.png", "/opt/icons/warn.png", "/opt/icons/icon_attention.png"},
+        config.store, console);
 
     service.show_notification("Upload complete", "a <b> & c");
     auto calls = server.calls();
@@ -195,6 +208,8 @@ TEST(DbusNotificationService, SendsNotifyAndHoldsWhatTheServerRefusesUntilItIsBa
     EXPECT_EQ(calls[0].body, "a &lt;b&gt; &amp; c");  // the server reads markup
     EXPECT_EQ(calls[0].replaces_id, 0u);
     EXPECT_EQ(calls[0].expire_timeout, -1);
+    EXPECT_EQ(calls[0].urgency, 1);
+    EXPECT_EQ(calls[0].desktop_entry, "vorsel-quibex");
     EXPECT_EQ(console.str(), "");
 
     server.fail_notify();
@@ -209,6 +224,34 @@ TEST(DbusNotificationService, SendsNotifyAndHoldsWhatTheServerRefusesUntilItIsBa
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[2].summary, "Upload failed");
     EXPECT_EQ(calls[3].body, "later");
+}
+
+TEST(DbusNotificationService, EachLevelHasItsUrgencyAndPicture) {
+    FakeNotificationServer server;
+    TempDir dir;
+    auto config = test::make_test_config(dir.path(), "");
+    config.tokens->save("token");
+    DbusNotificationService service(bus_address(), {"/i/info.png", "/i/warn.png", "/i/error.png"},
+                                    config.store);
+    struct Case {
+        const char* level;
+        int urgency;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {"info", 1, "/i/info.png"},
+        {"warn", 1, "/i/warn.png"},
+        {"error", 2, "/i/error.png"},
+    };
+    for (const Case& c : cases)
+        service.notify("Upload", c.level, c.level);
+    const auto calls = server.calls();
+    ASSERT_EQ(calls.size(), std::size(cases));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].urgency, cases[i].urgency) << cases[i].level;
+        EXPECT_EQ(calls[i].app_icon, cases[i].icon) << cases[i].level;
+        EXPECT_EQ(calls[i].desktop_entry, "vorsel-quibex") << cases[i].level;
+    }
 }
 
 }  // namespace

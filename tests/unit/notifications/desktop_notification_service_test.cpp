@@ -21,14 +21,17 @@ class RecordingService final : public DesktopNotificationService {
     using DesktopNotificationService::DesktopNotificationService;
 
     std::vector<std::pair<std::string, std::string>> shown;
+    std::vector<NoticeLevel> levels;
     std::vector<std::string> disabled_notices;
     bool fail = false;
 
   protected:
-    void show_on_desktop(const std::string& title, const std::string& message) override {
+    void show_on_desktop(const std::string& title, const std::string& message,
+                         NoticeLevel level) override {
         if (fail)
             throw std::runtime_error("server gone");
         shown.emplace_back(title, message);
+        levels.push_back(level);
     }
     void on_disabled_notice(const std::string& title, const std::string&,
                             const std::string&) override {
@@ -168,6 +171,9 @@ TEST(DesktopNotificationService, AFailedNoticeIsHeldUntilTheDesktopTakesNoticesA
                                                   {"Upload failed", "second"},
                                                   {"Upload complete", "third"}}))
         << "held notices come first, in their order";
+    EXPECT_EQ(service.levels,
+              (std::vector<NoticeLevel>{NoticeLevel::info, NoticeLevel::error, NoticeLevel::info}))
+        << "a held error is still an error when it is shown";
     EXPECT_EQ(service.held_count(), 0u);
 
     service.fail = true;
@@ -184,6 +190,24 @@ TEST(DesktopNotificationService, AFailedNoticeIsHeldUntilTheDesktopTakesNoticesA
     unavailable.show_notification("Upload complete", "x");
     EXPECT_TRUE(unavailable.shown.empty());
     EXPECT_EQ(unavailable.disabled_notices.size(), 1u);
+}
+
+TEST(DesktopNotificationService, TheLevelReachesTheDesktop) {
+    const std::pair<const char*, NoticeLevel> cases[] = {
+        {"error", NoticeLevel::error},     {"warn", NoticeLevel::warning},
+        {"warning", NoticeLevel::warning}, {"info", NoticeLevel::info},
+        {"debug", NoticeLevel::info},      {"", NoticeLevel::info},
+    };
+    RecordingService service(true, nullptr);
+    for (const auto& [level, expected] : cases) {
+        service.levels.clear();
+        service.notify("Upload", "x", level);
+        ASSERT_EQ(service.levels.size(), 1u) << level;
+        EXPECT_EQ(service.levels[0], expected) << level;
+    }
+    service.levels.clear();
+    service.show_notification("Upload", "x");
+    EXPECT_EQ(service.levels, std::vector<NoticeLevel>{NoticeLevel::info});
 }
 
 TEST(DesktopNotificationService, AnswersToTheUsersCommandPassEveryFilter) {

@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <string>
 
+#include "common/constants.h"
 #include "notifications/notification_service.h"
 
 namespace quibex {
 namespace {
+
+TEST(DesktopEntry, TheNoticesNameTheShippedDesktopFile) {
+    // Desktops find the program's name and icon for a notice through this hint: a name that
+    // drifts away from the packaged file leaves notices without them.
+    const auto file = std::filesystem::path(QUIBEX_SOURCE_DIR_FOR_TESTS) / "packaging" / "linux" /
+                      (std::string(DESKTOP_ENTRY) + ".desktop");
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
 
 TEST(BaseNotificationService, PrintsLevelPrefixTitleAndMessage) {
     struct Case {

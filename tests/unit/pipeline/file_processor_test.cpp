@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.h"
 #include "common/sha256.h"
 #include "common/time_format.h"
 #include "notifications/notification_service.h"
@@ -82,6 +83,10 @@ TEST_F(FileProcessorTest, WatchedDirectories) {
 }
 
 TEST_F(FileProcessorTest, StagingKindsOfFiles) {
+    // The shipped English texts, which name a file and its folder.
+    fs::create_directories(tmp / "cfg" / "runtime" / "resources" / "locales");
+    fs::copy_file(fs::path(QUIBEX_SOURCE_DIR_FOR_TESTS) / "resources" / "locales" / "en.json",
+                  tmp / "cfg" / "runtime" / "resources" / "locales" / "en.json");
     make();
     drop(todo() / "sub1" / "sub2" / "a.pdf");
     drop(todo() / "young.pdf", "x", 5);
@@ -128,9 +133,30 @@ TEST_F(FileProcessorTest, StagingKindsOfFiles) {
               std::make_pair(std::string("dangling_dx_file"), std::string(".dx_")));
     EXPECT_EQ(reasons["b.pdf.dx_"],
               std::make_pair(std::string("unsupported_extension"), std::string(".dx_")));
-    EXPECT_NE(sink.str().find("[INFO] Unsupported Files Skipped: 4 file(s) skipped"),
+    // One notice names a file and the folder of the day where they all went.
+    const std::string folder =
+        path_utf8(root() / "Unsupported Files" /
+                  format_local(std::chrono::system_clock::now(), "%Y-%m-%d") / "ToVorsel");
+    EXPECT_NE(sink.str().find("[WARN] Unsupported files moved: 4 files cannot be uploaded, "),
               std::string::npos)
         << sink.str();
+    EXPECT_NE(sink.str().find(" among them. They were moved to " + folder + ".\n"),
+              std::string::npos)
+        << sink.str();
+}
+
+TEST_F(FileProcessorTest, ALoneUnsupportedFileIsNamedWithItsNewFolder) {
+    make();
+    drop(todo() / "retry1__notes.xyz");
+    sink.str("");
+    processor->collect_ready_files(dirs);
+    const std::string folder =
+        path_utf8(root() / "Unsupported Files" /
+                  format_local(std::chrono::system_clock::now(), "%Y-%m-%d") / "ToVorsel");
+    EXPECT_EQ(sink.str(),
+              "[WARN] Unsupported Files Skipped: notes.xyz cannot be uploaded and was "
+              "moved to " +
+                  folder + ".\n");
 }
 
 TEST_F(FileProcessorTest, CompanionsWithAllowedDxAndCollisionsAcrossDirectories) {
