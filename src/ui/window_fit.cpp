@@ -5,7 +5,7 @@
 namespace quibex {
 
 WindowFit fit_to_work_area(int content_width, int content_height, const FrameExtents& frame,
-                           const DesktopRect& work_area, int scroll_bar) {
+                           const LayoutRect& work_area, int scroll_bar) {
     const int frame_width = frame.left + frame.right;
     const int frame_height = frame.top + frame.bottom;
     // A client area of at least one pixel: a work area smaller than the frame (a broken

@@ -1,15 +1,8 @@
 #pragma once
 
-namespace quibex {
+#include "ui/layout_rect.h"
 
-// A rectangle on the desktop: the work area of a monitor, or a window's outer rectangle.
-struct DesktopRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const DesktopRect&) const = default;
-};
+namespace quibex {
 
 // What the window frame adds around the client area on each side.
 struct FrameExtents {
@@ -22,7 +15,7 @@ struct FrameExtents {
 struct WindowFit {
     int client_width = 0;
     int client_height = 0;
-    DesktopRect outer;  // where the whole window goes, frame included
+    LayoutRect outer;  // where the whole window goes, frame included
     // The client area is smaller than the content: the window scrolls it.
     bool scrolls_horizontally = false;
     bool scrolls_vertically = false;
@@ -34,6 +27,6 @@ struct WindowFit {
 // vertical scroll bar takes `scroll_bar` pixels of width, which the window gets back where the
 // work area has room. All values in one unit (logical or device pixels, as the caller uses).
 WindowFit fit_to_work_area(int content_width, int content_height, const FrameExtents& frame,
-                           const DesktopRect& work_area, int scroll_bar = 0);
+                           const LayoutRect& work_area, int scroll_bar = 0);
 
 }  // namespace quibex

@@ -102,14 +102,7 @@ class ClassicAuthWidget final : public QWidget {
         field_->setFont(qt_font(font(), design::BODY));
         // The focus border is 2 px and the resting one 1 px: the padding takes up the
         // difference so that the text does not move.
-        field_->setStyleSheet(
-            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                           "border-radius: %5px; padding: 0 10px; "
-                           "selection-background-color: %4; selection-color: %6; }"
-                           "QLineEdit:focus { border: 2px solid %4; padding: 0 9px; }")
-                .arg(css(colours_.field), css(colours_.text), css(colours_.field_line),
-                     css(colours_.focus), QString::number(design::RADIUS_CONTROL),
-                     css(colours_.on_accent)));
+        style_field(false);
         field_label_->setBuddy(field_);
         layout->addWidget(field_);
 
@@ -176,6 +169,10 @@ class ClassicAuthWidget final : public QWidget {
         status_->setText(qs(s.status));
         error_->setVisible(!s.error.empty());
         error_->setText(qs(s.error));
+        if (const bool refused = s.address_field && !s.error.empty(); refused != field_refused_) {
+            field_refused_ = refused;
+            style_field(refused);
+        }
         field_->setEnabled(s.buttons.empty() || s.buttons.front().enabled);
 
         const bool new_screen = s.name != screen_;
@@ -205,6 +202,20 @@ class ClassicAuthWidget final : public QWidget {
     }
 
   private:
+    // A refused address keeps a red edge, focused or not, until the next try.
+    void style_field(bool refused) {
+        const std::uint32_t edge = refused ? colours_.danger : colours_.field_line;
+        const std::uint32_t focus_edge = refused ? colours_.danger : colours_.focus;
+        field_->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                           "border-radius: %5px; padding: 0 10px; "
+                           "selection-background-color: %4; selection-color: %6; }"
+                           "QLineEdit:focus { border: 2px solid %7; padding: 0 9px; }")
+                .arg(css(colours_.field), css(colours_.text), css(edge), css(colours_.focus),
+                     QString::number(design::RADIUS_CONTROL), css(colours_.on_accent),
+                     css(focus_edge)));
+    }
+
     void emit_closed() {
         if (on_closed)
             on_closed();
@@ -315,6 +326,7 @@ class ClassicAuthWidget final : public QWidget {
     std::vector<std::string> button_ids_;
     std::string screen_;
     bool closing_by_program_ = false;
+    bool field_refused_ = false;
 };
 
 // The top-level window around the content; its close reaches the content.

@@ -466,10 +466,14 @@ class ClassicAuthWindowWin32 {
         if (screen_.address_field) {
             // The field's box: its edge, in the focus colour and thicker while it has the
             // keyboard.
+            // A refused address keeps a red edge, focused or not, until the next try.
             const bool focused = GetFocus() == field_;
+            const bool refused = !screen_.error.empty();
             const int edge = focused ? px(design::FOCUS_WIDTH) : std::max(1, px(1));
-            fill_rounded_rect(dc, field_box_, field_radius_, colours_.field, edge,
-                              focused ? colours_.focus : colours_.field_line);
+            const std::uint32_t colour = refused   ? colours_.danger
+                                         : focused ? colours_.focus
+                                                   : colours_.field_line;
+            fill_rounded_rect(dc, field_box_, field_radius_, colours_.field, edge, colour);
         }
 
         BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);

@@ -13,9 +13,9 @@ TEST(WindowFit, ShrinksToTheWorkAreaAndScrollsWhatDoesNotFit) {
     struct FitCase {
         const char* what;
         int width, height;
-        DesktopRect area;
+        LayoutRect area;
         int client_width, client_height;
-        DesktopRect outer;
+        LayoutRect outer;
         bool scroll_x, scroll_y;
     };
     const std::vector<FitCase> cases{
