@@ -257,8 +257,8 @@ TEST(NamedControls, ButtonsAndLinksSayTheirNameRoleAndState) {
     ASSERT_NE(host, nullptr);
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     int pressed = 0;
-    RoundedButton button(host, {10, 10, 200, 58}, "Install & Restart", 0x4a6cf7, font,
-                         [&] { ++pressed; });
+    RoundedButton button(host, {10, 10, 200, 58}, "Install & Restart", design::ButtonRole::install,
+                         font, [&] { ++pressed; });
     LinkButton link(host, {10, 80, 200, 100}, "Use another address", font, [] {});
     SetFocus(button.handle());
 
