@@ -82,27 +82,12 @@ BrushHandle make_brush(std::uint32_t rgb) {
     return BrushHandle(CreateSolidBrush(look_colour(rgb)));
 }
 
-void fill_rounded_rect(HDC dc, const RECT& rect, int radius, std::uint32_t fill, int edge_width,
-                       std::uint32_t edge) {
-    start_gdiplus();
-    SmoothGraphics smooth(dc);
-    const auto x = static_cast<Gdiplus::REAL>(rect.left);
-    const auto y = static_cast<Gdiplus::REAL>(rect.top);
-    const auto width = static_cast<Gdiplus::REAL>(rect.right - rect.left);
-    const auto height = static_cast<Gdiplus::REAL>(rect.bottom - rect.top);
-    Gdiplus::GraphicsPath shape;
-    rounded_path(shape, x, y, width, height, static_cast<Gdiplus::REAL>(radius));
-    Gdiplus::SolidBrush brush(gdiplus_colour(fill));
-    smooth.graphics.FillPath(&brush, &shape);
-    if (edge_width > 0)
-        stroke_rounded_rect(dc, rect, radius, edge_width, edge);
-}
+namespace {
 
-void stroke_rounded_rect(HDC dc, const RECT& rect, int radius, int width, std::uint32_t colour) {
-    start_gdiplus();
-    SmoothGraphics smooth(dc);
-    // The pen runs along the middle of its width: half a width in, so that the stroke lies
-    // inside the rectangle.
+// The pen runs along the middle of its width: half a width in, so that the stroke lies inside
+// the rectangle.
+void stroke_path(Gdiplus::Graphics& graphics, const RECT& rect, int radius, int width,
+                 std::uint32_t colour) {
     const Gdiplus::REAL half = static_cast<Gdiplus::REAL>(width) / 2;
     Gdiplus::GraphicsPath outline;
     rounded_path(outline, static_cast<Gdiplus::REAL>(rect.left) + half,
@@ -111,7 +96,32 @@ void stroke_rounded_rect(HDC dc, const RECT& rect, int radius, int width, std::u
                  static_cast<Gdiplus::REAL>(rect.bottom - rect.top) - 2 * half,
                  static_cast<Gdiplus::REAL>(radius) - half);
     Gdiplus::Pen pen(gdiplus_colour(colour), static_cast<Gdiplus::REAL>(width));
-    smooth.graphics.DrawPath(&pen, &outline);
+    graphics.DrawPath(&pen, &outline);
+}
+
+}  // namespace
+
+// Fill and edge through one Graphics: a second one on the same DC while the first lives may
+// paint its buffered shape over the other's.
+void fill_rounded_rect(HDC dc, const RECT& rect, int radius, std::uint32_t fill, int edge_width,
+                       std::uint32_t edge) {
+    start_gdiplus();
+    SmoothGraphics smooth(dc);
+    Gdiplus::GraphicsPath shape;
+    rounded_path(shape, static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
+                 static_cast<Gdiplus::REAL>(rect.right - rect.left),
+                 static_cast<Gdiplus::REAL>(rect.bottom - rect.top),
+                 static_cast<Gdiplus::REAL>(radius));
+    Gdiplus::SolidBrush brush(gdiplus_colour(fill));
+    smooth.graphics.FillPath(&brush, &shape);
+    if (edge_width > 0)
+        stroke_path(smooth.graphics, rect, radius, edge_width, edge);
+}
+
+void stroke_rounded_rect(HDC dc, const RECT& rect, int radius, int width, std::uint32_t colour) {
+    start_gdiplus();
+    SmoothGraphics smooth(dc);
+    stroke_path(smooth.graphics, rect, radius, width, colour);
 }
 
 void draw_look_text(HDC dc, const std::string& text, RECT rect, HFONT font, std::uint32_t rgb,
