@@ -91,9 +91,8 @@ LRESULT ActionControl::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             HDC target = BeginPaint(window_, &ps);
             RECT client;
             GetClientRect(window_, &client);
-            // Drawn off-screen, as the windows draw: the anti-aliased shapes then reach to the
-            // last pixel row and column, which Wine cuts off when they go straight to the
-            // control's own DC.
+            // Drawn off-screen, as the windows draw: the background, the anti-aliased shape
+            // and the label reach the screen at once, without flicker as the focus moves.
             HDC dc = CreateCompatibleDC(target);
             HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
             HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
