@@ -89,9 +89,12 @@ namespace {
 void stroke_path(Gdiplus::Graphics& graphics, const RECT& rect, int radius, int width,
                  std::uint32_t colour) {
     const Gdiplus::REAL half = static_cast<Gdiplus::REAL>(width) / 2;
+    // A hair less than half a pixel: Wine strokes through GDI and rounds x.5 up, which put the
+    // right and bottom edges of a 1 px outline just outside the rectangle.
+    const Gdiplus::REAL nudge = 0.01f;
     Gdiplus::GraphicsPath outline;
-    rounded_path(outline, static_cast<Gdiplus::REAL>(rect.left) + half,
-                 static_cast<Gdiplus::REAL>(rect.top) + half,
+    rounded_path(outline, static_cast<Gdiplus::REAL>(rect.left) + half - nudge,
+                 static_cast<Gdiplus::REAL>(rect.top) + half - nudge,
                  static_cast<Gdiplus::REAL>(rect.right - rect.left) - 2 * half,
                  static_cast<Gdiplus::REAL>(rect.bottom - rect.top) - 2 * half,
                  static_cast<Gdiplus::REAL>(radius) - half);
