@@ -104,8 +104,12 @@ TEST_F(ClassicAuthModelTest, WaitingCountsTheLinkDownReportsItsEndAndResendStart
     ASSERT_EQ(s.name, "waiting");
     EXPECT_NE(s.message.find("user@example.org"), std::string::npos);
     EXPECT_EQ(s.countdown, "Link expires in 2:00");
-    EXPECT_EQ(button_ids(), (std::vector<std::string>{"resend*", "change", "cancel"}));
+    // While the link lives, a new one is a lesser choice, as on the web page.
+    EXPECT_EQ(button_ids(), (std::vector<std::string>{"resend", "change", "cancel"}));
     EXPECT_TRUE(model.screen().buttons[1].link);
+    EXPECT_FALSE(s.expired);
+    model.press_return();
+    EXPECT_EQ(server.activations().size(), 1u) << "Return alone never voids the link on its way";
 
     window_now += 75s + 500ms;
     model.tick();
@@ -116,15 +120,21 @@ TEST_F(ClassicAuthModelTest, WaitingCountsTheLinkDownReportsItsEndAndResendStart
     s = model.screen();
     EXPECT_TRUE(s.countdown.empty());
     EXPECT_EQ(s.error, "The link has expired. Request a new one.");
+    // Its own heading and the error colour; a new link is now the thing to do, and Return
+    // sends it.
+    EXPECT_TRUE(s.expired);
+    EXPECT_EQ(s.title, "Your link has expired");
+    EXPECT_NE(s.message.find("user@example.org"), std::string::npos) << s.message;
+    EXPECT_EQ(button_ids(), (std::vector<std::string>{"resend*", "change", "cancel"}));
 
     model.press_return();
-    EXPECT_EQ(server.activations().size(), 1u) << "Return alone never voids the link on its way";
-    model.press("resend");
     s = model.screen();
     EXPECT_EQ(server.activations().size(), 2u);
     EXPECT_EQ(s.countdown, "Link expires in 2:00");
     EXPECT_EQ(s.status, "A new link is on its way.");
     EXPECT_TRUE(s.error.empty());
+    EXPECT_FALSE(s.expired);
+    EXPECT_EQ(s.title, "Check your inbox");
 
     model.press("change");
     EXPECT_EQ(model.screen().name, "email");
@@ -153,6 +163,16 @@ TEST_F(ClassicAuthModelTest, SignOutFailsWithoutATokenThenSucceedsWithOne) {
     model.press_return();  // "Close"
     EXPECT_TRUE(model.screen().closed);
     EXPECT_EQ(api->exit_code(), 0);
+}
+
+TEST_F(ClassicAuthModelTest, SignOutNamesTheAccountThatIsSignedIn) {
+    start("signout");
+    EXPECT_EQ(model.screen().message.find("Signed in as"), std::string::npos)
+        << "no address stored, no line about it";
+    model.call("init",
+               {nlohmann::ordered_json{{"mode", "signout"}, {"email", "user@example.org"}}});
+    EXPECT_NE(model.screen().message.find("Signed in as user@example.org"), std::string::npos)
+        << model.screen().message;
 }
 
 TEST_F(ClassicAuthModelTest, ButtonsThatAreNotShownOrNotEnabledDoNothing) {

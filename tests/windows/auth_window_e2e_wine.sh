@@ -94,9 +94,10 @@ INI
     sleep 1
     count=$(activations | grep -o "\"$address\"" | wc -l)
     [[ $count -eq 1 ]] || fail "$lang: Return on the waiting screen sent another link ($count)"
-    # Tab leads to "Send a new link", then to the "Use another address" link; Return on the
-    # link goes back to the field with the address kept, and Return there sends it again.
-    xdotool key Tab Tab
+    # Tab walks the controls in the order they stand: first the "Use another address" link
+    # below the texts, then the button row. Return on the link goes back to the field with the
+    # address kept, and Return there sends it again.
+    xdotool key Tab
     sleep 0.5
     window_shot waiting-link-focused
     xdotool key Return

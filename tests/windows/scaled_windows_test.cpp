@@ -207,9 +207,11 @@ TEST(ScaledWindows, SignInWindowAtTheScaleWithNamedButtons) {
         for (HWND b = FindWindowExW(window, nullptr, L"QuibexRoundedButton", nullptr); b != nullptr;
              b = FindWindowExW(window, b, L"QuibexRoundedButton", nullptr))
             buttons.push_back(read_accessible(b));
+        // Made in the order they stand, which is the order Tab walks: Cancel, then the
+        // primary button at the right end of the row.
         ASSERT_EQ(buttons.size(), 2u);
-        EXPECT_EQ(buttons[0].name, "Send activation link");
-        EXPECT_EQ(buttons[1].name, "Cancel");
+        EXPECT_EQ(buttons[0].name, "Cancel");
+        EXPECT_EQ(buttons[1].name, "Send activation link");
         for (const auto& b : buttons) {
             EXPECT_EQ(b.role, ROLE_SYSTEM_PUSHBUTTON) << b.name;
             EXPECT_TRUE(b.state & STATE_SYSTEM_FOCUSABLE) << b.name;
@@ -257,8 +259,8 @@ TEST(NamedControls, ButtonsAndLinksSayTheirNameRoleAndState) {
     ASSERT_NE(host, nullptr);
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     int pressed = 0;
-    RoundedButton button(host, {10, 10, 200, 58}, "Install & Restart", 0x4a6cf7, font,
-                         [&] { ++pressed; });
+    RoundedButton button(host, {10, 10, 200, 58}, "Install & Restart", design::ButtonRole::install,
+                         font, [&] { ++pressed; });
     LinkButton link(host, {10, 80, 200, 100}, "Use another address", font, [] {});
     SetFocus(button.handle());
 

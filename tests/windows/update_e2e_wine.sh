@@ -80,14 +80,14 @@ sleep 1
 open_menu
 # Exit, Sign Out, Settings; its first item is "Check for Updates".
 xdotool key Up Up Up Right Return
-wait_for 60 has_window "Software Update" || fail "the update window did not open"
+wait_for 60 has_window "Vorsel Quibex Update" || fail "the update window did not open"
 grep -q "Update dialog subprocess launched" "$work/tray.out" || fail "no update child"
 logged "Update dialog - current_version=1.1.1, new_version=1.2.0" || fail "no start-up line"
 info_file=$(info_files | head -n1)
 [[ -n "$info_file" ]] || fail "no update info file"
 sleep 1
 shot update-plain
-focus "Software Update"
+focus "Vorsel Quibex Update"
 # Download has the focus.
 xdotool key Return
 wait_for 60 logged "Update window status: Download verified - ready to install" ||
@@ -103,9 +103,9 @@ grep -q '"arguments":\[\]' "$work/installer-ran.json" || fail "the installer got
 sleep 1
 shot update-started
 # Modal: the child waits for it.
-has_window "Software Update" || fail "the window closed before the box was dismissed"
+has_window "Vorsel Quibex Update" || fail "the window closed before the box was dismissed"
 xdotool key Return
-wait_for 30 no_window "Software Update" || fail "the window stayed open"
+wait_for 30 no_window "Vorsel Quibex Update" || fail "the window stayed open"
 wait_for 10 bash -c "[[ ! -e '$info_file' ]]" || fail "the info file was left behind"
 open_menu
 xdotool key Up Return
@@ -119,9 +119,9 @@ run_child() {  # run_child <name> <info JSON>: starts the child on a fresh info 
     wine "$exe" --update-mode --info-file "$(winpath "$child_info")" >"$work/child-$1.out" 2>&1 &
     child_pid=$!
     desktop_pids+=("$child_pid")
-    wait_for 60 has_window "Software Update" || fail "the update window of $1 did not open"
+    wait_for 60 has_window "Vorsel Quibex Update" || fail "the update window of $1 did not open"
     sleep 1
-    focus "Software Update"
+    focus "Vorsel Quibex Update"
 }
 child_ended() {  # child_ended <status>
     wait_for 30 bash -c "! kill -0 $child_pid 2>/dev/null" || fail "the child did not end"
@@ -144,8 +144,8 @@ shot update-install-refused
 [[ ! -e "$work/installer-ran.json" ]] || fail "an installer with a refused signature started"
 xdotool key Return
 wait_for 10 no_window "Installation Error" || fail "the error box stayed"
-has_window "Software Update" || fail "the window closed after the refusal"
-focus "Software Update"
+has_window "Vorsel Quibex Update" || fail "the window closed after the refusal"
+focus "Vorsel Quibex Update"
 # The window's own close command, as its close button gives it.
 xdotool key alt+F4
 child_ended 0
@@ -189,7 +189,7 @@ wait_for 60 logged_times "Update window status: Download verified - ready to ins
     fail "the second try did not verify"
 sleep 1
 shot update-second-try
-focus "Software Update"
+focus "Vorsel Quibex Update"
 xdotool key alt+F4
 child_ended 0
 # Only the verified installer is new; the cut one left nothing.

@@ -82,13 +82,13 @@ check_for_updates() {
 failed_checks() { cat "$install_dir"/logs/*.log 2>/dev/null | grep "Manual update check failed" || true; }
 for attempt in 1 2; do
     check_for_updates
-    window_or_failure() { has_window "Software Update" || [[ $(failed_checks | grep -c .) -ge $attempt ]]; }
+    window_or_failure() { has_window "Vorsel Quibex Update" || [[ $(failed_checks | grep -c .) -ge $attempt ]]; }
     wait_for 60 window_or_failure || fail "the update window did not open"
-    has_window "Software Update" && break
+    has_window "Vorsel Quibex Update" && break
     echo "check $attempt failed: $(failed_checks | tail -n1)"
     sleep 1
 done
-if ! has_window "Software Update"; then
+if ! has_window "Vorsel Quibex Update"; then
     # Where every handshake of this run fails, the platform's TLS layer keeps the update flow
     # out of reach: skipped, not failed.
     if [[ $(failed_checks | grep -c "error 12157") -ge 2 ]]; then
@@ -99,7 +99,7 @@ if ! has_window "Software Update"; then
 fi
 logged "Update dialog - current_version=1.1.1, new_version=1.2.0" || fail "no start-up line"
 sleep 1
-focus "Software Update"
+focus "Vorsel Quibex Update"
 xdotool key Return
 verified="Update window status: Download verified - ready to install"
 verified_or_failed() { logged "$verified" || logged "Update window status: Unable to download"; }
@@ -135,7 +135,7 @@ grep -q "App stopped" "$work/tray.out" || fail "the tray did not stop cleanly"
 icon_gone() { ! icon_docked; }
 wait_for 30 icon_gone || fail "the closed tray's icon stayed in the tray"
 wait_for 30 no_window "Update Started" || fail "the update child outlived the tray"
-no_window "Software Update" || fail "the update window outlived the tray"
+no_window "Vorsel Quibex Update" || fail "the update window outlived the tray"
 next_installed() { [[ "$(installed_version)" == 1.2.0 ]]; }
 wait_for 60 next_installed || fail "the setup program did not finish: $(installed_version)"
 sleep 1

@@ -32,7 +32,7 @@ TEST(WindowsUpdateDialog, ClientAreaOfTheFourLayoutsAndFocusOnDownload) {
             GetClientRect(window, &client);
             EXPECT_EQ(client.right - client.left, 540);
             EXPECT_EQ(client.bottom - client.top, c.height);
-            EXPECT_EQ(text_of(window), "Software Update");
+            EXPECT_EQ(text_of(window), "Vorsel Quibex Update");
             // Centred on the screen.
             RECT frame{};
             GetWindowRect(window, &frame);
@@ -63,9 +63,9 @@ TEST(WindowsUpdateDialog, KeysActOnTheFocusedButtonAndEscapeIsLater) {
             [&] { return log.contains("Update window status: No update client available"); }));
         EXPECT_TRUE(log.contains("Rounded button clicked: Download Update"));
         EXPECT_TRUE(wait_until([&] { return IsWindowEnabled(download) != FALSE; }));
-        // After the failure the keyboard is back on Download, so that Return tries again;
-        // Escape is Later and closes the window.
-        EXPECT_TRUE(wait_until([&] { return text_of(focus_of(window)) == "Download Update"; }))
+        // After the failure the keyboard is back on Download, now "Try Again", so that Return
+        // tries again; Escape is Later and closes the window.
+        EXPECT_TRUE(wait_until([&] { return text_of(focus_of(window)) == "Try Again"; }))
             << "focus on " << text_of(focus_of(window));
         PostMessageW(focus_of(window), WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_TRUE(wait_until([&] { return !dialog.is_open(); }));

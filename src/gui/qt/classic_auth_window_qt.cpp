@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,8 +27,11 @@
 #include "gui/qt/rounded_button.h"
 #include "platform/runtime_layout.h"
 #include "ui/auth/auth_window_api.h"
+#include "ui/auth/classic_auth_layout.h"
 #include "ui/auth/classic_auth_model.h"
-#include "ui/dark_theme.h"
+#include "ui/auth/dark_preference.h"
+#include "ui/design/design_values.h"
+#include "ui/window_fit.h"
 
 namespace quibex {
 
@@ -43,14 +48,16 @@ QString css(std::uint32_t value) {
 // The window draws what the model describes and hands every input to it; nothing else.
 class ClassicAuthWidget final : public QWidget {
   public:
-    explicit ClassicAuthWidget(ClassicAuthModel& model) : model_(model) {
+    ClassicAuthWidget(ClassicAuthModel& model, const design::Palette& colours)
+        : model_(model), colours_(colours) {
         setFixedSize(ClassicAuthModel::WIDTH, ClassicAuthModel::HEIGHT);
         setFocusPolicy(Qt::StrongFocus);
         setAutoFillBackground(true);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, qt_rgb(dark_theme::WINDOW_BACKGROUND));
-        palette.setColor(QPalette::WindowText, qt_rgb(dark_theme::TEXT));
+        palette.setColor(QPalette::Window, qt_rgb(colours_.background));
+        palette.setColor(QPalette::WindowText, qt_rgb(colours_.text));
         setPalette(palette);
+        setFont(qt_font(font(), design::BODY));
         const QString icon_path = qs(path_utf8(icon_image_file("icon_idle.png")));
         setWindowIcon(load_tray_icon(icon_path.toStdString()));
 
@@ -63,8 +70,8 @@ class ClassicAuthWidget final : public QWidget {
         auto* logo = new QLabel(this);
         logo->setPixmap(windowIcon().pixmap(28, 28));
         brand_ = new QLabel(this);
-        brand_->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 600;").arg(css(dark_theme::NOTES_TEXT)));
+        brand_->setFont(qt_font(font(), design::BODY_STRONG));
+        brand_->setStyleSheet(QStringLiteral("color: %1;").arg(css(colours_.muted)));
         brand_row->addWidget(logo);
         brand_row->addWidget(brand_);
         brand_row->addStretch();
@@ -72,57 +79,50 @@ class ClassicAuthWidget final : public QWidget {
         layout->addSpacing(22);
 
         title_ = new QLabel(this);
-        QFont title_font = font();
-        title_font.setPointSize(16);
-        title_font.setBold(true);
-        title_->setFont(title_font);
+        title_->setFont(qt_font(font(), design::TITLE));
         title_->setWordWrap(true);
         layout->addWidget(title_);
         layout->addSpacing(10);
 
         message_ = new QLabel(this);
-        QFont message_font = font();
-        message_font.setPointSizeF(font().pointSizeF() + 1);
-        message_->setFont(message_font);
+        message_->setFont(qt_font(font(), design::BODY));
         message_->setWordWrap(true);
         message_->setTextFormat(Qt::PlainText);
-        message_->setStyleSheet(
-            QStringLiteral("color: %1; line-height: 140%;").arg(css(dark_theme::NOTES_TEXT)));
+        message_->setStyleSheet(QStringLiteral("color: %1;").arg(css(colours_.muted)));
         layout->addWidget(message_);
         layout->addSpacing(18);
 
         field_label_ = new QLabel(this);
-        field_label_->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 600;").arg(css(dark_theme::TEXT)));
+        field_label_->setFont(qt_font(font(), design::LABEL));
+        field_label_->setStyleSheet(QStringLiteral("color: %1;").arg(css(colours_.text)));
         layout->addWidget(field_label_);
         layout->addSpacing(6);
         field_ = new QLineEdit(this);
-        field_->setMinimumHeight(36);
-        field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px "
-                                             "solid %3; border-radius: 8px; padding: 0 10px; "
-                                             "selection-background-color: %4; }"
-                                             "QLineEdit:focus { border: 2px solid %4; }")
-                                  .arg(css(dark_theme::BOX_BACKGROUND), css(dark_theme::TEXT),
-                                       css(dark_theme::LATER), css(dark_theme::ACCENT)));
+        field_->setMinimumHeight(design::COMPACT_CONTROL_HEIGHT);
+        field_->setFont(qt_font(font(), design::BODY));
+        // The focus border is 2 px and the resting one 1 px: the padding takes up the
+        // difference so that the text does not move.
+        style_field(false);
         field_label_->setBuddy(field_);
         layout->addWidget(field_);
 
         countdown_ = new QLabel(this);
-        countdown_->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 600;").arg(css(dark_theme::TEXT)));
+        countdown_->setFont(qt_font(font(), design::LABEL));
+        countdown_->setStyleSheet(QStringLiteral("color: %1;").arg(css(colours_.text)));
         layout->addWidget(countdown_);
         layout->addSpacing(10);
 
         status_ = new QLabel(this);
         status_->setWordWrap(true);
         status_->setTextFormat(Qt::PlainText);
-        status_->setStyleSheet(QStringLiteral("color: %1;").arg(css(dark_theme::NOTES_TEXT)));
+        status_->setFont(qt_font(font(), design::SMALL));
+        status_->setStyleSheet(QStringLiteral("color: %1;").arg(css(colours_.muted)));
         layout->addWidget(status_);
         error_ = new QLabel(this);
         error_->setWordWrap(true);
         error_->setTextFormat(Qt::PlainText);
-        error_->setStyleSheet(
-            QStringLiteral("color: %1;").arg(css(dark_theme::WARNING_TITLE_TEXT)));
+        error_->setFont(qt_font(font(), design::SMALL));
+        error_->setStyleSheet(QStringLiteral("color: %1;").arg(css(colours_.danger)));
         layout->addWidget(error_);
         links_ = new QHBoxLayout();
         links_->setContentsMargins(0, 6, 0, 0);
@@ -150,12 +150,15 @@ class ClassicAuthWidget final : public QWidget {
         const ClassicAuthScreen s = model_.screen();
         if (s.closed) {
             closing_by_program_ = true;
-            close();
+            window()->close();
             return;
         }
         setWindowTitle(qs(model_.window_title()));
+        window()->setWindowTitle(windowTitle());
         brand_->setText(qs(model_.window_title().substr(0, model_.window_title().find(" - "))));
         title_->setText(qs(s.title));
+        title_->setStyleSheet(
+            QStringLiteral("color: %1;").arg(css(s.expired ? colours_.danger : colours_.text)));
         message_->setText(qs(s.message));
         field_label_->setVisible(s.address_field);
         field_->setVisible(s.address_field);
@@ -166,6 +169,10 @@ class ClassicAuthWidget final : public QWidget {
         status_->setText(qs(s.status));
         error_->setVisible(!s.error.empty());
         error_->setText(qs(s.error));
+        if (const bool refused = s.address_field && !s.error.empty(); refused != field_refused_) {
+            field_refused_ = refused;
+            style_field(refused);
+        }
         field_->setEnabled(s.buttons.empty() || s.buttons.front().enabled);
 
         const bool new_screen = s.name != screen_;
@@ -185,8 +192,8 @@ class ClassicAuthWidget final : public QWidget {
         }
     }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override {
+    // The top-level window is closing (its frame's button, or close() from render()).
+    void frame_closing(QCloseEvent* event) {
         // Closed by its frame: the api abandons what runs; a close it asked for is its own.
         if (!closing_by_program_)
             model_.window_closed();
@@ -195,6 +202,20 @@ class ClassicAuthWidget final : public QWidget {
     }
 
   private:
+    // A refused address keeps a red edge, focused or not, until the next try.
+    void style_field(bool refused) {
+        const std::uint32_t edge = refused ? colours_.danger : colours_.field_line;
+        const std::uint32_t focus_edge = refused ? colours_.danger : colours_.focus;
+        field_->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                           "border-radius: %5px; padding: 0 10px; "
+                           "selection-background-color: %4; selection-color: %6; }"
+                           "QLineEdit:focus { border: 2px solid %7; padding: 0 9px; }")
+                .arg(css(colours_.field), css(colours_.text), css(edge), css(colours_.focus),
+                     QString::number(design::RADIUS_CONTROL), css(colours_.on_accent),
+                     css(focus_edge)));
+    }
+
     void emit_closed() {
         if (on_closed)
             on_closed();
@@ -202,7 +223,7 @@ class ClassicAuthWidget final : public QWidget {
 
     void on_return() {
         auto* focused = dynamic_cast<QAbstractButton*>(QApplication::focusWidget());
-        if (focused != nullptr && focused->window() == this) {
+        if (focused != nullptr && focused->window() == window()) {
             focused->click();
             return;
         }
@@ -210,10 +231,12 @@ class ClassicAuthWidget final : public QWidget {
     }
 
     void render_buttons(const ClassicAuthScreen& s, bool new_screen) {
+        // A button that changes rank (a new link once the old one has expired) is made anew.
         std::vector<std::string> ids;
         for (const auto& b : s.buttons)
-            ids.push_back(b.id);
+            ids.push_back(b.id + (b.primary ? "*" : ""));
         if (new_screen || ids != button_ids_) {
+            const bool rebuilt_in_place = !new_screen && !button_ids_.empty();
             for (QBoxLayout* row : {buttons_, links_}) {
                 while (QLayoutItem* item = row->takeAt(0)) {
                     delete item->widget();
@@ -231,18 +254,20 @@ class ClassicAuthWidget final : public QWidget {
                     auto* link = new QPushButton(qs(b.label), this);
                     link->setFlat(true);
                     link->setCursor(Qt::PointingHandCursor);
+                    link->setFont(qt_font(font(), design::LABEL));
                     link->setStyleSheet(
                         QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 0; "
-                                       "text-align: left; font-weight: 600; }"
+                                       "text-align: left; }"
                                        "QPushButton:focus { text-decoration: underline; }"
                                        "QPushButton:disabled { color: %2; }")
-                            .arg(css(dark_theme::ACCENT), css(dark_theme::DISABLED_TEXT)));
+                            .arg(css(colours_.accent), css(colours_.disabled_text)));
                     links_->addWidget(link);
                     button = link;
                 } else {
                     auto* rounded = new RoundedButton(
-                        qs(b.label), qt_rgb(b.primary ? dark_theme::ACCENT : dark_theme::LATER),
-                        this);
+                        qs(b.label),
+                        b.primary ? design::ButtonRole::primary : design::ButtonRole::secondary,
+                        colours_, this);
                     if (b.primary)
                         primary_ = rounded;
                     button = rounded;
@@ -253,13 +278,18 @@ class ClassicAuthWidget final : public QWidget {
                 button_widgets_[i] = button;
             }
             links_->addStretch();
-            // Secondary buttons first, so that the primary one ends the row at the right.
-            for (std::size_t i = s.buttons.size(); i-- > 0;)
-                if (!s.buttons[i].link && !s.buttons[i].primary)
+            // The row and the keyboard's Tab both follow the order the buttons stand in.
+            QWidget* previous = field_;
+            for (const std::size_t i : visual_button_order(s)) {
+                if (!s.buttons[i].link)
                     buttons_->addWidget(button_widgets_[i]);
-            if (primary_ != nullptr)
-                buttons_->addWidget(primary_);
+                setTabOrder(previous, button_widgets_[i]);
+                previous = button_widgets_[i];
+            }
             button_ids_ = ids;
+            // The expired link's new primary button takes the keyboard, as on the web page.
+            if (rebuilt_in_place && primary_ != nullptr)
+                primary_->setFocus();
         }
         for (std::size_t i = 0; i < s.buttons.size(); ++i) {
             QAbstractButton* button = button_widgets_[i];
@@ -280,6 +310,7 @@ class ClassicAuthWidget final : public QWidget {
 
   private:
     ClassicAuthModel& model_;
+    const design::Palette& colours_;
     QLabel* brand_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
@@ -295,6 +326,21 @@ class ClassicAuthWidget final : public QWidget {
     std::vector<std::string> button_ids_;
     std::string screen_;
     bool closing_by_program_ = false;
+    bool field_refused_ = false;
+};
+
+// The top-level window around the content; its close reaches the content.
+class ClassicFrame final : public QScrollArea {
+  public:
+    std::function<void(QCloseEvent*)> on_close;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (on_close)
+            on_close(event);
+        else
+            event->accept();
+    }
 };
 
 }  // namespace
@@ -313,11 +359,28 @@ int run_qt_classic_auth_window(AuthWindowApi::Options options) {
     auto* model = new ClassicAuthModel();
     auto api = std::make_shared<AuthWindowApi>(options);
 
-    ClassicAuthWidget window(*model);
+    const design::Palette& colours =
+        design::palette(prefers_dark() ? design::Theme::dark : design::Theme::light);
+    // The window is a scroll area around the content: on a screen too small for the content
+    // (a high scale on a small monitor) it shrinks and scrolls instead of running off-screen.
+    ClassicFrame frame;
+    auto* window = new ClassicAuthWidget(*model, colours);
+    frame.setWidget(window);
+    frame.setFrameShape(QFrame::NoFrame);
+    frame.setAlignment(Qt::AlignCenter);
+    QPalette frame_palette = frame.palette();
+    frame_palette.setColor(QPalette::Window, qt_rgb(colours.background));
+    frame.setPalette(frame_palette);
+    frame.setBackgroundRole(QPalette::Window);
+    frame.setFocusProxy(window);
+    frame.on_close = [window](QCloseEvent* event) { window->frame_closing(event); };
     QEventLoop loop;
-    window.on_closed = [&loop] { loop.quit(); };
+    window->on_closed = [&loop, &frame] {
+        frame.hide();
+        loop.quit();
+    };
     // Changes arrive on any thread; the window is drawn on the GUI thread, if it still exists.
-    model->connect(api.get(), [guard = QPointer<ClassicAuthWidget>(&window)] {
+    model->connect(api.get(), [guard = QPointer<ClassicAuthWidget>(window)] {
         QMetaObject::invokeMethod(
             qApp,
             [guard] {
@@ -329,15 +392,20 @@ int run_qt_classic_auth_window(AuthWindowApi::Options options) {
     api->attach(model);
     // The classic window has no page to load: it is ready at once and gets its texts.
     api->ready();
-    window.render();
+    window->render();
+    frame.setWindowTitle(window->windowTitle());
+    frame.setWindowIcon(window->windowIcon());
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window.move(area.center() - window.rect().center());
-    }
-    window.show();
-    window.raise();
-    window.activateWindow();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const WindowFit fit = fit_to_work_area(ClassicAuthModel::WIDTH, ClassicAuthModel::HEIGHT, {},
+                                           {area.x(), area.y(), area.width(), area.height()},
+                                           frame.verticalScrollBar()->sizeHint().width());
+    frame.setFixedSize(fit.client_width, fit.client_height);
+    frame.move(fit.outer.x, fit.outer.y);
+    frame.show();
+    frame.raise();
+    frame.activateWindow();
     loop.exec();
     return api->exit_code();
 }

@@ -7,29 +7,22 @@
 #include <cmath>
 
 #include "gui/qt/qt_color.h"
-#include "ui/dark_theme.h"
 #include "ui/rounded_button_size.h"
 
 namespace quibex {
 
-RoundedButton::RoundedButton(const QString& label, QColor fill, QWidget* parent)
-    : QAbstractButton(parent), fill_(fill) {
+RoundedButton::RoundedButton(const QString& label, design::ButtonRole role,
+                             const design::Palette& palette, QWidget* parent)
+    : QAbstractButton(parent), role_(role), palette_(palette) {
     setText(label);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    QFont font = this->font();
-    font.setBold(true);
-    setFont(font);
-}
-
-void RoundedButton::set_fill(QColor fill) {
-    fill_ = fill;
-    update();
+    setFont(qt_font(font(), design::BUTTON));
 }
 
 QSize RoundedButton::sizeHint() const {
     const double width = rounded_button_width(text().toStdString());
-    // The estimate is for the look's 10 pt face; a wider label on this system still fits.
+    // The estimate is for a 10 pt face; a wider label on this system still fits.
     const int measured = fontMetrics().horizontalAdvance(text()) + 2 * 18;
     return {std::max(static_cast<int>(std::ceil(width)), measured), ROUNDED_BUTTON_HEIGHT};
 }
@@ -37,19 +30,23 @@ QSize RoundedButton::sizeHint() const {
 void RoundedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(2, 2, -2, -2);
-    const double radius = std::min<double>(dark_theme::BUTTON_RADIUS, area.height() / 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isEnabled() ? fill_ : qt_rgb(dark_theme::DISABLED_FILL));
+    const design::ButtonColours colours = design::button_colours(palette_, role_, isEnabled());
+    // Half a pixel in, so that a 1 px edge falls on whole pixels.
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = std::min<double>(design::RADIUS_CONTROL, area.height() / 2);
+    painter.setPen(colours.edged ? QPen(qt_rgb(colours.edge), 1) : QPen(Qt::NoPen));
+    painter.setBrush(qt_rgb(colours.fill));
     painter.drawRoundedRect(area, radius, radius);
     if (hasFocus() && isEnabled()) {
-        // The focus ring: visible on every fill, outside the shape so the label stays clear.
-        QPen ring(QColor(255, 255, 255, 200), 1.5);
-        painter.setPen(ring);
+        // The focus ring in the label's colour, inside the edge: it contrasts with the fill as
+        // the label does, on every role and in both themes.
+        const double inset = design::FOCUS_OFFSET + design::FOCUS_WIDTH / 2.0;
+        painter.setPen(QPen(qt_rgb(colours.label), design::FOCUS_WIDTH));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+        painter.drawRoundedRect(area.adjusted(inset, inset, -inset, -inset), radius - inset,
+                                radius - inset);
     }
-    painter.setPen(isEnabled() ? qt_rgb(dark_theme::TEXT) : qt_rgb(dark_theme::DISABLED_TEXT));
+    painter.setPen(qt_rgb(colours.label));
     painter.drawText(area, Qt::AlignCenter, text());
 }
 

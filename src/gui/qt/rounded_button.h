@@ -3,16 +3,19 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include "ui/design/design_values.h"
+
 namespace quibex {
 
-// A button of the dark look, drawn by us: a rounded rectangle in its own colour with a white
-// label, grey when disabled, and a ring around it while it has the keyboard focus. Its width
-// follows the label (rounded_button_width). Space and Return press it.
+// A button of the desktop windows, drawn by us: a rounded rectangle in the colours of its role
+// (design::button_colours), greyed while disabled, and a ring in its label's colour inside the
+// edge while it has the keyboard focus. Its width follows the label (rounded_button_width).
+// Space and Return press it.
 class RoundedButton final : public QAbstractButton {
   public:
-    RoundedButton(const QString& label, QColor fill, QWidget* parent = nullptr);
+    RoundedButton(const QString& label, design::ButtonRole role, const design::Palette& palette,
+                  QWidget* parent = nullptr);
 
-    void set_fill(QColor fill);
     QSize sizeHint() const override;
 
   protected:
@@ -20,7 +23,8 @@ class RoundedButton final : public QAbstractButton {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    QColor fill_;
+    design::ButtonRole role_;
+    const design::Palette& palette_;
 };
 
 }  // namespace quibex

@@ -88,10 +88,19 @@ LRESULT ActionControl::handle_message(UINT message, WPARAM wparam, LPARAM lparam
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window_, &ps);
+            HDC target = BeginPaint(window_, &ps);
             RECT client;
             GetClientRect(window_, &client);
+            // Drawn off-screen, as the windows draw: the background, the anti-aliased shape
+            // and the label reach the screen at once, without flicker as the focus moves.
+            HDC dc = CreateCompatibleDC(target);
+            HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
+            HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
             paint(dc, client);
+            BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+            SelectObject(dc, old_bitmap);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
             EndPaint(window_, &ps);
             return 0;
         }

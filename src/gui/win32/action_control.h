@@ -9,7 +9,7 @@
 
 namespace quibex {
 
-// A control of the dark look that we draw ourselves and that runs one command: a rounded
+// A control of the desktop windows that we draw ourselves and that runs one command: a rounded
 // button or a text link. It takes the keyboard focus; a press of the primary mouse button acts
 // at once (no release needed); Return and space act (a held key's repeat does not); Tab and
 // Shift+Tab move to the next or previous control. A disabled control ignores all input.
@@ -44,7 +44,7 @@ class ActionControl {
     ActionControl(const Kind& kind, HWND parent, const RECT& rect, std::string label, HFONT font,
                   std::function<void()> command);
 
-    // Paints the whole client area; the dark background behind it is the subclass's to draw.
+    // Paints the whole client area; the window background behind it is the subclass's to draw.
     virtual void paint(HDC dc, const RECT& client) = 0;
     // Runs right before the command (a button brings its window forward).
     virtual void before_command() {}

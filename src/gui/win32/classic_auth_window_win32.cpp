@@ -8,11 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "gui/win32/dark_look.h"
+#include "gui/win32/gdi_look.h"
 #include "gui/win32/link_button.h"
 #include "gui/win32/rounded_button.h"
 #include "gui/win32/window_class.h"
 #include "gui/win32/window_dpi.h"
+#include "gui/win32/window_fitting.h"
 #include "gui/win32/window_geometry.h"
 #include "gui/win32/window_icons.h"
 #include "image/windows/icon_handle.h"
@@ -21,7 +22,7 @@
 #include "ui/auth/auth_window_api.h"
 #include "ui/auth/classic_auth_layout.h"
 #include "ui/auth/classic_auth_model.h"
-#include "ui/dark_theme.h"
+#include "ui/design/design_values.h"
 
 namespace quibex {
 
@@ -31,12 +32,6 @@ constexpr wchar_t AUTH_WINDOW_CLASS[] = L"QuibexClassicAuthWindow";
 constexpr UINT RENDER = WM_APP + 1;
 constexpr UINT_PTR TICK_TIMER = 1;
 constexpr int FIELD_ID = 100;
-
-constexpr dark_theme::FontStyle BRAND_FONT{dark_theme::LABEL_FACE, 10, true};
-constexpr dark_theme::FontStyle MESSAGE_FONT{dark_theme::LABEL_FACE, 11, false};
-constexpr dark_theme::FontStyle LABEL_FONT{dark_theme::LABEL_FACE, 10, true};
-constexpr dark_theme::FontStyle LINE_FONT{dark_theme::LABEL_FACE, 10, false};
-constexpr dark_theme::FontStyle FIELD_FONT{dark_theme::LABEL_FACE, 11, false};
 
 // Model changes come from network threads; they reach the window as a message, and are
 // dropped once the window is gone (the model outlives it).
@@ -77,7 +72,7 @@ class ClassicAuthWindowWin32 {
             owner_window_procedure<ClassicAuthWindowWin32, &ClassicAuthWindowWin32::window_,
                                    &ClassicAuthWindowWin32::handle_message>,
             "the sign-in window");
-        box_brush_ = make_brush(dark_theme::BOX_BACKGROUND);
+        box_brush_ = make_brush(colours_.field);
         // Created without a size: the size follows from the resolution of the monitor it is
         // on, which it has only once it exists.
         window_ =
@@ -97,16 +92,9 @@ class ClassicAuthWindowWin32 {
                                  GetModuleHandleW(nullptr), nullptr);
         apply_dpi(window_dpi(window_));
 
-        // The client area takes the model's size, centred on the work area.
-        const int width = px(ClassicAuthModel::WIDTH);
-        const int height = px(ClassicAuthModel::HEIGHT);
-        const RECT frame = frame_for_client(width, height, FIXED_WINDOW_STYLE, dpi_);
-        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-        const int x = area.left + (area.right - area.left - width) / 2;
-        const int y = area.top + (area.bottom - area.top - height) / 2;
-        SetWindowPos(window_, nullptr, x + frame.left, y + frame.top, 0, 0,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+        // The client area takes the model's size, centred on the work area; on a work area too
+        // small for it, it shrinks and scrolls.
+        fit_to_monitor();
         RECT client{};
         GetClientRect(window_, &client);
         log::info("Classic sign-in window client area: {}x{} (dpi {})", client.right, client.bottom,
@@ -117,14 +105,13 @@ class ClassicAuthWindowWin32 {
     // another scale. The controls get the new fonts before the old ones go.
     void apply_dpi(int dpi) {
         dpi_ = dpi;
-        title_font_ = make_look_font(dark_theme::TITLE_FONT, dpi);
-        brand_font_ = make_look_font(BRAND_FONT, dpi);
-        message_font_ = make_look_font(MESSAGE_FONT, dpi);
-        FontHandle old_label = std::exchange(label_font_, make_look_font(LABEL_FONT, dpi));
-        line_font_ = make_look_font(LINE_FONT, dpi);
-        FontHandle old_field = std::exchange(field_font_, make_look_font(FIELD_FONT, dpi));
-        FontHandle old_button =
-            std::exchange(button_font_, make_look_font(dark_theme::BUTTON_FONT, dpi));
+        title_font_ = make_look_font(design::TITLE, dpi);
+        brand_font_ = make_look_font(design::BODY_STRONG, dpi);
+        message_font_ = make_look_font(design::BODY, dpi);
+        FontHandle old_label = std::exchange(label_font_, make_look_font(design::LABEL, dpi));
+        line_font_ = make_look_font(design::SMALL, dpi);
+        FontHandle old_field = std::exchange(field_font_, make_look_font(design::BODY, dpi));
+        FontHandle old_button = std::exchange(button_font_, make_look_font(design::BUTTON, dpi));
         if (field_ != nullptr)
             SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(field_font_.get()), TRUE);
         for (auto& c : controls_) {
@@ -138,7 +125,8 @@ class ClassicAuthWindowWin32 {
         }
         set_window_icons(window_, dpi);
         icon_.reset(load_idle_icon(px(28)));
-        size_client_area(window_, px(ClassicAuthModel::WIDTH), px(ClassicAuthModel::HEIGHT), dpi);
+        if (fitted_)
+            fit_to_monitor();
         if (!screen_.name.empty())
             layout(screen_, false);
         InvalidateRect(window_, nullptr, FALSE);
@@ -177,6 +165,23 @@ class ClassicAuthWindowWin32 {
     };
 
     int px(int logical) const { return scale_to_dpi(logical, dpi_); }
+
+    void fit_to_monitor() {
+        const int width = px(ClassicAuthModel::WIDTH);
+        const int height = px(ClassicAuthModel::HEIGHT);
+        const RECT frame = frame_for_client(width, height, FIXED_WINDOW_STYLE, dpi_);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
+            area = monitor.rcWork;
+        const POINT centred{area.left + (area.right - area.left - width) / 2 + frame.left,
+                            area.top + (area.bottom - area.top - height) / 2 + frame.top};
+        fit_window_to_work_area(window_, width, height, dpi_, centred, scroller_);
+        fitted_ = true;
+    }
+
+    RECT shown(const LayoutRect& r) const { return scroller_.shifted(to_rect(r)); }
 
     std::string typed() const {
         if (field_ == nullptr)
@@ -237,6 +242,15 @@ class ClassicAuthWindowWin32 {
     void focus(HWND target) {
         saved_focus_ = target;
         SetFocus(target);
+        // A control scrolled out of view comes back into it.
+        RECT rect{};
+        if (target != window_ && GetWindowRect(target, &rect)) {
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+            const int top = rect.top + scroller_.offset();
+            const int bottom = rect.bottom + scroller_.offset();
+            if (scroller_.reveal(window_, top - px(8), bottom + px(8)))
+                layout(screen_, false);
+        }
     }
 
     // Where the keyboard goes on a new screen: the field on "email", the primary button where
@@ -290,9 +304,11 @@ class ClassicAuthWindowWin32 {
     void rebuild_controls(const ClassicAuthScreen& s) {
         const bool had_focus = control_of(GetFocus()) != nullptr;
         controls_.clear();
-        controls_.reserve(s.buttons.size());
-        for (const auto& b : s.buttons) {
-            Control c;
+        controls_.resize(s.buttons.size());
+        // Made in the order they stand: Tab follows the order the controls were made in.
+        for (const std::size_t i : visual_button_order(s)) {
+            const auto& b = s.buttons[i];
+            Control& c = controls_[i];
             c.id = b.id;
             c.label = b.label;
             c.link = b.link;
@@ -303,9 +319,9 @@ class ClassicAuthWindowWin32 {
                                                              label_font_.get(), command);
             else
                 c.button = std::make_unique<RoundedButton>(
-                    window_, RECT{}, b.label, b.primary ? dark_theme::ACCENT : dark_theme::LATER,
+                    window_, RECT{}, b.label,
+                    b.primary ? design::ButtonRole::primary : design::ButtonRole::secondary,
                     button_font_.get(), command);
-            controls_.push_back(std::move(c));
         }
         if (had_focus)
             focus(window_);
@@ -315,7 +331,8 @@ class ClassicAuthWindowWin32 {
         if (s.buttons.size() != controls_.size())
             return false;
         for (std::size_t i = 0; i < controls_.size(); ++i)
-            if (controls_[i].id != s.buttons[i].id || controls_[i].link != s.buttons[i].link)
+            if (controls_[i].id != s.buttons[i].id || controls_[i].link != s.buttons[i].link ||
+                controls_[i].primary != s.buttons[i].primary)
                 return false;
         return true;
     }
@@ -359,7 +376,8 @@ class ClassicAuthWindowWin32 {
     }
 
     void layout(const ClassicAuthScreen& s, bool new_screen) {
-        if (new_screen || !same_controls(s))
+        const bool rebuilt_in_place = !new_screen && !same_controls(s);
+        if (new_screen || rebuilt_in_place)
             rebuild_controls(s);
         // A label that changes in place ("Sending...") keeps its control and the keyboard.
         for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -372,18 +390,26 @@ class ClassicAuthWindowWin32 {
         }
         const std::string& title = window_title_;
         const ClassicAuthLayout layout =
-            layout_classic_auth(s, title.substr(0, title.find(" - ")), measure(), dpi_);
+            layout_classic_auth(s, title.substr(0, title.find(" - ")), measure(), dpi_, colours_);
         texts_ = layout.texts;
-        icon_rect_ = to_rect(layout.icon);
-        field_box_ = layout.field ? to_rect(layout.field_box) : RECT{};
+        icon_rect_ = shown(layout.icon);
+        field_box_ = layout.field ? shown(layout.field_box) : RECT{};
         field_radius_ = layout.field_radius;
-        if (layout.field && field_ != nullptr)
-            MoveWindow(field_, layout.field_edit.x, layout.field_edit.y, layout.field_edit.width,
-                       layout.field_edit.height, TRUE);
-        for (std::size_t i = 0; i < controls_.size(); ++i) {
-            const LayoutRect& r = layout.buttons[i];
-            MoveWindow(controls_[i].handle(), r.x, r.y, r.width, r.height, TRUE);
+        if (layout.field && field_ != nullptr) {
+            const RECT edit = shown(layout.field_edit);
+            MoveWindow(field_, edit.left, edit.top, edit.right - edit.left, edit.bottom - edit.top,
+                       TRUE);
         }
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            const RECT r = shown(layout.buttons[i]);
+            MoveWindow(controls_[i].handle(), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                       TRUE);
+        }
+        // The expired link's new primary button takes the keyboard, as on the web page.
+        if (rebuilt_in_place)
+            for (const auto& c : controls_)
+                if (c.primary && s.buttons.size() == controls_.size())
+                    focus(c.handle());
         for (std::size_t i = 0; i < controls_.size(); ++i) {
             Control& c = controls_[i];
             const bool enabled = s.buttons[i].enabled;
@@ -428,31 +454,26 @@ class ClassicAuthWindowWin32 {
         HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
         HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
 
-        BrushHandle background = make_brush(dark_theme::WINDOW_BACKGROUND);
+        BrushHandle background = make_brush(colours_.background);
         FillRect(dc, &client, background.get());
         if (icon_)
             DrawIconEx(dc, icon_rect_.left, icon_rect_.top, icon_.get(),
                        icon_rect_.right - icon_rect_.left, icon_rect_.bottom - icon_rect_.top, 0,
                        nullptr, DI_NORMAL);
         for (const ClassicAuthText& t : texts_)
-            draw_look_text(dc, t.text, to_rect(t.rect), font_of(t.font), t.colour,
+            draw_look_text(dc, t.text, shown(t.rect), font_of(t.font), t.colour,
                            DT_LEFT | DT_WORDBREAK);
         if (screen_.address_field) {
-            // The field's box: a grey edge, the accent colour and thicker while it has the
+            // The field's box: its edge, in the focus colour and thicker while it has the
             // keyboard.
+            // A refused address keeps a red edge, focused or not, until the next try.
             const bool focused = GetFocus() == field_;
-            const int edge = focused ? px(2) : std::max(1, px(1));
-            // One outlined shape: two filled ones drawn inside each other leave stray
-            // pixels at the corners under some GDIs.
-            HPEN pen = CreatePen(PS_INSIDEFRAME, edge,
-                                 look_colour(focused ? dark_theme::ACCENT : dark_theme::LATER));
-            HGDIOBJ old_pen = SelectObject(dc, pen);
-            HGDIOBJ old_brush = SelectObject(dc, box_brush_.get());
-            RoundRect(dc, field_box_.left, field_box_.top, field_box_.right, field_box_.bottom,
-                      2 * field_radius_, 2 * field_radius_);
-            SelectObject(dc, old_brush);
-            SelectObject(dc, old_pen);
-            DeleteObject(pen);
+            const bool refused = !screen_.error.empty();
+            const int edge = focused ? px(design::FOCUS_WIDTH) : std::max(1, px(1));
+            const std::uint32_t colour = refused   ? colours_.danger
+                                         : focused ? colours_.focus
+                                                   : colours_.field_line;
+            fill_rounded_rect(dc, field_box_, field_radius_, colours_.field, edge, colour);
         }
 
         BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
@@ -469,6 +490,13 @@ class ClassicAuthWindowWin32 {
                 return 0;
             case WM_ERASEBKGND:
                 return 1;
+            case WM_VSCROLL:
+            case WM_MOUSEWHEEL:
+                if (scroller_.handle(window_, message, wparam)) {
+                    layout(screen_, false);
+                    InvalidateRect(window_, nullptr, FALSE);
+                }
+                return 0;
             case WM_DPICHANGED:
                 // Dragged to a monitor of another scale: the same window at the new resolution,
                 // where Windows suggests it.
@@ -479,9 +507,9 @@ class ClassicAuthWindowWin32 {
             case WM_CTLCOLORSTATIC: {
                 // A disabled edit control asks for the static colours.
                 HDC dc = reinterpret_cast<HDC>(wparam);
-                SetTextColor(dc, look_colour(message == WM_CTLCOLOREDIT ? dark_theme::TEXT
-                                                                        : dark_theme::NOTES_TEXT));
-                SetBkColor(dc, look_colour(dark_theme::BOX_BACKGROUND));
+                SetTextColor(
+                    dc, look_colour(message == WM_CTLCOLOREDIT ? colours_.text : colours_.muted));
+                SetBkColor(dc, look_colour(colours_.field));
                 return reinterpret_cast<LRESULT>(box_brush_.get());
             }
             case WM_COMMAND:
@@ -530,7 +558,10 @@ class ClassicAuthWindowWin32 {
     }
 
     ClassicAuthModel& model_;
+    const design::Palette& colours_ = window_palette();
     std::shared_ptr<RenderPoster> poster_;
+    VerticalScroller scroller_;
+    bool fitted_ = false;
     HWND window_ = nullptr;
     HWND field_ = nullptr;
     HWND saved_focus_ = nullptr;

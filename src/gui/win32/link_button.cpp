@@ -1,8 +1,7 @@
 #include "gui/win32/link_button.h"
 
-#include "gui/win32/dark_look.h"
+#include "gui/win32/gdi_look.h"
 #include "platform/windows/wide_text.h"
-#include "ui/dark_theme.h"
 
 namespace quibex {
 
@@ -31,7 +30,8 @@ LinkButton::LinkButton(HWND parent, const RECT& rect, std::string label, HFONT f
                     parent, rect, std::move(label), font, std::move(command)) {}
 
 void LinkButton::paint(HDC dc, const RECT& client) {
-    BrushHandle background = make_brush(dark_theme::WINDOW_BACKGROUND);
+    const design::Palette& palette = window_palette();
+    BrushHandle background = make_brush(palette.background);
     FillRect(dc, &client, background.get());
     FontHandle underlined;
     HFONT font = this->font();
@@ -43,8 +43,7 @@ void LinkButton::paint(HDC dc, const RECT& client) {
         underlined.reset(CreateFontIndirectW(&spec));
         font = underlined.get();
     }
-    draw_look_text(dc, label(), client, font,
-                   enabled() ? dark_theme::ACCENT : dark_theme::DISABLED_TEXT,
+    draw_look_text(dc, label(), client, font, enabled() ? palette.accent : palette.disabled_text,
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 

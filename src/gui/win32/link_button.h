@@ -9,7 +9,7 @@
 
 namespace quibex {
 
-// A lesser action drawn as a text link in the dark look: the label in the accent colour,
+// A lesser action drawn as a text link: the label in the accent colour,
 // underlined while it has the keyboard focus, grey while disabled. Input as for every
 // ActionControl.
 class LinkButton final : public ActionControl {

@@ -7,15 +7,16 @@
 #include <string>
 
 #include "gui/win32/action_control.h"
+#include "ui/design/design_values.h"
 
 namespace quibex {
 
-// A flat button with rounded corners in the dark look: its own colour and white text while
-// enabled, a grey fill and grey text while disabled, a thin outline while it has the keyboard
-// focus, no hover effect. Input as for every ActionControl.
+// A flat button with rounded, anti-aliased corners in the colours of its role
+// (design::button_colours), greyed while disabled, a ring in its label's colour inside the edge
+// while it has the keyboard focus, no hover effect. Input as for every ActionControl.
 class RoundedButton final : public ActionControl {
   public:
-    RoundedButton(HWND parent, const RECT& rect, std::string label, std::uint32_t colour,
+    RoundedButton(HWND parent, const RECT& rect, std::string label, design::ButtonRole role,
                   HFONT font, std::function<void()> command);
 
     // Recolours the button; enabling it also gives it the focus.
@@ -26,7 +27,7 @@ class RoundedButton final : public ActionControl {
     // A click brings the button's window forward first.
     void before_command() override;
 
-    std::uint32_t colour_;
+    design::ButtonRole role_;
 };
 
 }  // namespace quibex

@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "gui/win32/window_class.h"
 #include "gui/win32/window_dpi.h"
+#include "gui/win32/window_fitting.h"
 #include "gui/win32/window_geometry.h"
 #include "gui/win32/window_icons.h"
 #include "localization/localization_manager.h"
@@ -82,6 +83,7 @@ WindowsUpdateDialog::WindowsUpdateDialog(std::shared_ptr<BaseUpdateClient> updat
     };
     texts_ = update_window_texts(translate_, info_, std::string(VERSION));
     status_ = texts_.ready_status;
+    download_label_ = texts_.download_label;
 
     UpdateFlowServices services;
     if (auto* client = dynamic_cast<ManifestUpdateClient*>(update_client_.get())) {
@@ -142,7 +144,7 @@ void WindowsUpdateDialog::create_window() {
                                &WindowsUpdateDialog::handle_message>,
         "the update window");
     thread_id_ = GetCurrentThreadId();
-    box_brush_ = make_brush(dark_theme::BOX_BACKGROUND);
+    box_brush_ = make_brush(colours_.surface);
 
     // Created hidden; shown once sized for its monitor's resolution and centred.
     window_ = CreateWindowExW(0, UPDATE_WINDOW_CLASS, platform::widen(texts_.window_title).c_str(),
@@ -156,62 +158,81 @@ void WindowsUpdateDialog::create_window() {
         mailbox_->window = window_;
     }
     apply_dpi(window_dpi(window_));
+    fit_to_monitor();
+}
 
+void WindowsUpdateDialog::fit_to_monitor() {
     const ScreenPoint corner =
         centred_on_screen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                           layout_.width, layout_.height);
-    // The client area is centred as the toolkit centres a window: by its own size.
+    // The client area is centred as the toolkit centres a window: by its own size. Where the
+    // work area cannot hold it (a high scale on a small screen), it shrinks and scrolls.
     const RECT frame = frame_for_client(layout_.width, layout_.height, FIXED_WINDOW_STYLE, dpi_);
-    SetWindowPos(window_, nullptr, corner.x + frame.left, corner.y + frame.top, 0, 0,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    fit_window_to_work_area(window_, layout_.width, layout_.height, dpi_,
+                            {corner.x + frame.left, corner.y + frame.top}, scroller_);
+    fitted_ = true;
+    place_controls();
 }
 
 void WindowsUpdateDialog::apply_dpi(int dpi) {
     dpi_ = dpi;
     // Fonts are made at the window's resolution, not stretched: a new monitor's scale gets
     // new fonts, and the controls are handed them before the old ones go.
-    title_font_ = make_look_font(dark_theme::TITLE_FONT, dpi);
-    heading_font_ = make_look_font(dark_theme::HEADING_FONT, dpi);
-    version_font_ = make_look_font(dark_theme::VERSION_FONT, dpi);
-    warning_title_font_ = make_look_font(dark_theme::WARNING_TITLE_FONT, dpi);
-    warning_font_ = make_look_font(dark_theme::WARNING_TEXT_FONT, dpi);
-    FontHandle old_notes_font =
-        std::exchange(notes_font_, make_look_font(dark_theme::NOTES_FONT, dpi));
-    status_font_ = make_look_font(dark_theme::STATUS_FONT, dpi);
-    FontHandle old_button_font =
-        std::exchange(button_font_, make_look_font(dark_theme::BUTTON_FONT, dpi));
+    title_font_ = make_look_font(design::TITLE, dpi);
+    heading_font_ = make_look_font(design::HEADING, dpi);
+    version_font_ = make_look_font(design::BODY, dpi);
+    warning_title_font_ = make_look_font(design::BODY_STRONG, dpi);
+    warning_font_ = make_look_font(design::BODY, dpi);
+    FontHandle old_notes_font = std::exchange(notes_font_, make_look_font(design::SMALL, dpi));
+    status_font_ = make_look_font(design::BODY, dpi);
+    status_heading_font_ = make_look_font(design::BODY_STRONG, dpi);
+    FontHandle old_button_font = std::exchange(button_font_, make_look_font(design::BUTTON, dpi));
 
-    UpdateLineHeights lines;
-    lines.title = line_height(title_font_.get());
-    lines.heading = line_height(heading_font_.get());
-    lines.version = line_height(version_font_.get());
-    lines.warning_title = line_height(warning_title_font_.get());
-    lines.warning_text = line_height(warning_font_.get());
-    lines.status = line_height(status_font_.get());
-    layout_ = layout_update_window(
-        info_.is_critical, !info_.release_notes.empty(),
-        {texts_.download_label, texts_.install_label, texts_.later_label}, lines, dpi);
-
-    if (download_ == nullptr && install_ == nullptr)
-        create_controls();
-    for (const UpdateButtonSlot& slot : layout_.buttons)
-        if (RoundedButton* b = button(slot.role))
-            b->place(to_rect(slot.rect), button_font_.get());
+    lines_.title = line_height(title_font_.get());
+    lines_.heading = line_height(heading_font_.get());
+    lines_.version = line_height(version_font_.get());
+    lines_.warning_title = line_height(warning_title_font_.get());
+    lines_.warning_text = line_height(warning_font_.get());
+    lines_.status = line_height(status_font_.get());
+    relayout();
     if (notes_ != nullptr) {
-        // The text area reaches to 10 px from the box's right side, where its scroll bar sits.
-        const LayoutRect& text = layout_.notes_text;
-        const int right = layout_.notes_box->right() - scale_to_dpi(10, dpi);
-        MoveWindow(notes_, text.x, text.y, right - text.x, text.height, TRUE);
         SendMessageW(notes_, WM_SETFONT, reinterpret_cast<WPARAM>(notes_font_.get()), TRUE);
+        const LayoutRect& text = layout_.notes_text;
         // The system draws the scroll bar in its own light colours: shown only when the notes
-        // need it, so that short notes sit in a plain dark box.
+        // need it, so that short notes sit in a plain box.
         const auto count = SendMessageW(notes_, EM_GETLINECOUNT, 0, 0);
         ShowScrollBar(notes_, SB_VERT, count * line_height(notes_font_.get()) > text.height);
     }
     set_window_icons(window_, dpi);
 
-    size_client_area(window_, layout_.width, layout_.height, dpi);
+    if (fitted_)
+        fit_to_monitor();
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+void WindowsUpdateDialog::relayout() {
+    layout_ =
+        layout_update_window(info_.is_critical, !info_.release_notes.empty(),
+                             {download_label_, texts_.install_label, later_label()}, lines_, dpi_);
+    if (download_ == nullptr && install_ == nullptr)
+        create_controls();
+    place_controls();
+}
+
+std::string WindowsUpdateDialog::later_label() const {
+    return info_.is_critical ? texts_.close_label : texts_.later_label;
+}
+
+void WindowsUpdateDialog::place_controls() {
+    for (const UpdateButtonSlot& slot : layout_.buttons)
+        if (RoundedButton* b = button(slot.role))
+            b->place(scroller_.shifted(to_rect(slot.rect)), button_font_.get());
+    if (notes_ != nullptr) {
+        // The text area reaches to 10 px from the box's right side, where its scroll bar sits.
+        const RECT text = scroller_.shifted(to_rect(layout_.notes_text));
+        const int right = layout_.notes_box->right() - scale_to_dpi(10, dpi_);
+        MoveWindow(notes_, text.left, text.top, right - text.left, text.bottom - text.top, TRUE);
+    }
 }
 
 void WindowsUpdateDialog::create_controls() {
@@ -219,20 +240,20 @@ void WindowsUpdateDialog::create_controls() {
     for (const UpdateButtonSlot& slot : layout_.buttons) {
         switch (slot.role) {
             case UpdateButton::download:
-                download_ = std::make_unique<RoundedButton>(window_, none, texts_.download_label,
-                                                            dark_theme::ACCENT, button_font_.get(),
-                                                            [this] { start_download(); });
+                download_ = std::make_unique<RoundedButton>(
+                    window_, none, download_label_, design::ButtonRole::primary, button_font_.get(),
+                    [this] { start_download(); });
                 break;
             case UpdateButton::install:
-                install_ = std::make_unique<RoundedButton>(window_, none, texts_.install_label,
-                                                           dark_theme::INSTALL, button_font_.get(),
-                                                           [this] { install_update(); });
+                install_ = std::make_unique<RoundedButton>(
+                    window_, none, texts_.install_label, design::ButtonRole::install,
+                    button_font_.get(), [this] { install_update(); });
                 install_->set_enabled(false);
                 break;
             case UpdateButton::later:
-                later_ = std::make_unique<RoundedButton>(window_, none, texts_.later_label,
-                                                         dark_theme::LATER, button_font_.get(),
-                                                         [this] { close_dialog(); });
+                later_ = std::make_unique<RoundedButton>(
+                    window_, none, later_label(), design::ButtonRole::secondary, button_font_.get(),
+                    [this] { close_dialog(); });
                 break;
         }
     }
@@ -361,9 +382,25 @@ void WindowsUpdateDialog::set_status(const std::string& text) {
     // The status line is drawn, not a control: the log is where support and tests read it.
     log::info("Update window status: {}", text);
     status_ = text;
+    failed_ = false;
     if (window_ != nullptr) {
-        const RECT status = to_rect(layout_.status_box);
+        const RECT status = scroller_.shifted(to_rect(layout_.status_box));
         InvalidateRect(window_, &status, FALSE);
+    }
+}
+
+void WindowsUpdateDialog::show_failure(const std::string& reason) {
+    set_status(reason);
+    failed_ = true;
+    // "Try Again" says what Download does now; its width follows the new label.
+    if (download_label_ != texts_.try_again_label) {
+        download_label_ = texts_.try_again_label;
+        if (download_)
+            download_->set_label(download_label_);
+        if (window_ != nullptr) {
+            relayout();
+            InvalidateRect(window_, nullptr, FALSE);
+        }
     }
 }
 
@@ -387,39 +424,49 @@ void WindowsUpdateDialog::paint() {
     HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
     HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
 
-    BrushHandle background = make_brush(dark_theme::WINDOW_BACKGROUND);
+    const design::Palette& p = colours_;
+    BrushHandle background = make_brush(p.background);
     FillRect(dc, &client, background.get());
+    // Every rectangle of the layout is in content rows; the scroll offset moves them.
+    const auto at = [this](const LayoutRect& r) { return scroller_.shifted(to_rect(r)); };
+    const int edge = std::max(1, scale_to_dpi(1, dpi_));
     const UINT line = DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS;
-    draw_look_text(dc, texts_.title, to_rect(layout_.title), title_font_.get(), dark_theme::TEXT,
+    draw_look_text(dc, texts_.title, at(layout_.title), title_font_.get(), p.text, line);
+    draw_look_text(dc, texts_.version_heading, at(layout_.version_heading), heading_font_.get(),
+                   p.text, line);
+    fill_rounded_rect(dc, at(layout_.version_box), layout_.box_radius, p.surface, edge,
+                      p.surface_line);
+    draw_look_text(dc, texts_.current_line, at(layout_.current_line), version_font_.get(), p.text,
                    line);
-    draw_look_text(dc, texts_.version_heading, to_rect(layout_.version_heading),
-                   heading_font_.get(), dark_theme::TEXT, line);
-    fill_rounded_rect(dc, to_rect(layout_.version_box), layout_.box_radius,
-                      dark_theme::BOX_BACKGROUND);
-    draw_look_text(dc, texts_.current_line, to_rect(layout_.current_line), version_font_.get(),
-                   dark_theme::TEXT, line);
-    draw_look_text(dc, texts_.available_line, to_rect(layout_.available_line), version_font_.get(),
-                   dark_theme::TEXT, line);
+    draw_look_text(dc, texts_.available_line, at(layout_.available_line), version_font_.get(),
+                   p.text, line);
     if (layout_.warning_box) {
-        fill_rounded_rect(dc, to_rect(*layout_.warning_box), layout_.box_radius,
-                          dark_theme::WARNING_BOX_BACKGROUND);
-        draw_look_text(dc, texts_.warning_title, to_rect(layout_.warning_title),
-                       warning_title_font_.get(), dark_theme::WARNING_TITLE_TEXT, line);
-        draw_look_text(dc, texts_.warning_text, to_rect(layout_.warning_text), warning_font_.get(),
-                       dark_theme::TEXT, line);
+        fill_rounded_rect(dc, at(*layout_.warning_box), layout_.box_radius, p.danger_soft);
+        draw_look_text(dc, texts_.warning_title, at(layout_.warning_title),
+                       warning_title_font_.get(), p.danger, line);
+        draw_look_text(dc, texts_.warning_text, at(layout_.warning_text), warning_font_.get(),
+                       p.text, line);
     }
     if (layout_.notes_box) {
-        draw_look_text(dc, texts_.notes_heading, to_rect(*layout_.notes_heading),
-                       heading_font_.get(), dark_theme::TEXT, line);
-        fill_rounded_rect(dc, to_rect(*layout_.notes_box), layout_.box_radius,
-                          dark_theme::BOX_BACKGROUND);
+        draw_look_text(dc, texts_.notes_heading, at(*layout_.notes_heading), heading_font_.get(),
+                       p.text, line);
+        fill_rounded_rect(dc, at(*layout_.notes_box), layout_.box_radius, p.surface, edge,
+                          p.surface_line);
     }
-    fill_rounded_rect(dc, to_rect(layout_.status_box), layout_.box_radius,
-                      dark_theme::BOX_BACKGROUND);
+    // A failed download reads as an error: the box in the error tint, a heading, the reason.
+    fill_rounded_rect(dc, at(layout_.status_box), layout_.box_radius,
+                      failed_ ? p.danger_soft : p.surface, failed_ ? 0 : edge, p.surface_line);
+    RECT status = at(layout_.status_line);
+    status.bottom = at(layout_.status_box).bottom - scale_to_dpi(4, dpi_);
+    if (failed_) {
+        RECT heading = status;
+        heading.bottom = heading.top + line_height(status_heading_font_.get());
+        draw_look_text(dc, texts_.failed_heading, heading, status_heading_font_.get(), p.danger,
+                       DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        status.top = heading.bottom + scale_to_dpi(2, dpi_);
+    }
     // A long failure message wraps inside the box instead of running out of it.
-    RECT status = to_rect(layout_.status_line);
-    status.bottom = layout_.status_box.bottom() - scale_to_dpi(4, dpi_);
-    draw_look_text(dc, status_, status, status_font_.get(), dark_theme::TEXT,
+    draw_look_text(dc, status_, status, status_font_.get(), p.text,
                    DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
 
     BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
@@ -436,6 +483,13 @@ LRESULT WindowsUpdateDialog::handle_message(UINT message, WPARAM wparam, LPARAM 
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL:
+            if (scroller_.handle(window_, message, wparam)) {
+                place_controls();
+                InvalidateRect(window_, nullptr, FALSE);
+            }
+            return 0;
         case WM_DPICHANGED:
             // Dragged to a monitor of another scale: the same window at the new resolution,
             // where Windows suggests it.
@@ -445,8 +499,8 @@ LRESULT WindowsUpdateDialog::handle_message(UINT message, WPARAM wparam, LPARAM 
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT: {
             HDC dc = reinterpret_cast<HDC>(wparam);
-            SetTextColor(dc, look_colour(dark_theme::NOTES_TEXT));
-            SetBkColor(dc, look_colour(dark_theme::BOX_BACKGROUND));
+            SetTextColor(dc, look_colour(colours_.muted));
+            SetBkColor(dc, look_colour(colours_.surface));
             return reinterpret_cast<LRESULT>(box_brush_.get());
         }
         case RUN_TASKS:

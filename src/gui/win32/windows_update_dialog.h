@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/win32/dark_look.h"
+#include "gui/win32/gdi_look.h"
 #include "gui/win32/rounded_button.h"
+#include "gui/win32/window_fitting.h"
 #include "ui/update/update_flow.h"
 #include "ui/update/update_info.h"
 #include "ui/update/update_window_layout.h"
@@ -37,8 +38,9 @@ struct UpdateDialogOptions {
     std::optional<std::filesystem::path> info_file;
 };
 
-// The update window in Win32 and GDI: the dark look, the version and warning boxes, the
-// release notes, the status line and the rounded Download, Install and Later buttons. The
+// The update window in Win32 and GDI in the light or dark look of the user's choice: the version
+// and warning boxes, the release notes, the status line and the rounded Download, Install and
+// Later (for a critical update: Close) buttons. The
 // window's thread is the one that calls show_dialog(); the download runs elsewhere and only
 // posts its results here.
 class WindowsUpdateDialog final : public UpdateWindowView {
@@ -67,6 +69,7 @@ class WindowsUpdateDialog final : public UpdateWindowView {
     bool handle_key(const MSG& message);
 
     void set_status(const std::string& text) override;
+    void show_failure(const std::string& reason) override;
     void show_error_box(const std::string& title, const std::string& message) override;
     void show_info_box(const std::string& title, const std::string& message) override;
 
@@ -80,6 +83,12 @@ class WindowsUpdateDialog final : public UpdateWindowView {
     // window reaches a monitor of another scale.
     void apply_dpi(int dpi);
     void create_controls();
+    // The layout at the current resolution and labels, and the controls placed by it.
+    void relayout();
+    void place_controls();
+    // Where the window fits on its monitor's work area; it scrolls where it must.
+    void fit_to_monitor();
+    std::string later_label() const;
     void paint();
     RoundedButton* button(UpdateButton role) const;
 
@@ -90,6 +99,11 @@ class WindowsUpdateDialog final : public UpdateWindowView {
     Translate translate_;
     UpdateWindowTexts texts_;
     UpdateWindowLayout layout_;
+    UpdateLineHeights lines_;
+    const design::Palette& colours_ = window_palette();
+    VerticalScroller scroller_;
+    bool fitted_ = false;
+    bool failed_ = false;  // the status line shows why a download failed
     std::shared_ptr<UpdateFlow> flow_;
     std::shared_ptr<Mailbox> mailbox_;
 
@@ -99,8 +113,9 @@ class WindowsUpdateDialog final : public UpdateWindowView {
     DWORD thread_id_ = 0;
     std::atomic<bool> open_{false};
     std::string status_;
+    std::string download_label_;
     FontHandle title_font_, heading_font_, version_font_, warning_title_font_, warning_font_,
-        notes_font_, status_font_, button_font_;
+        notes_font_, status_font_, status_heading_font_, button_font_;
     BrushHandle box_brush_;
     std::unique_ptr<RoundedButton> download_, install_, later_;
 };

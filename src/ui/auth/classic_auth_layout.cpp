@@ -1,13 +1,29 @@
 #include "ui/auth/classic_auth_layout.h"
 
-#include "ui/dark_theme.h"
 #include "ui/dpi_scale.h"
 #include "ui/rounded_button_size.h"
 
 namespace quibex {
 
+std::vector<std::size_t> visual_button_order(const ClassicAuthScreen& s) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < s.buttons.size(); ++i)
+        if (s.buttons[i].link)
+            order.push_back(i);
+    // The row is filled from the right: the primary button, then the others in the reverse of
+    // the model's order. Read left to right, that is the others in reverse, then the primary.
+    for (std::size_t i = s.buttons.size(); i-- > 0;)
+        if (!s.buttons[i].link && !s.buttons[i].primary)
+            order.push_back(i);
+    for (std::size_t i = 0; i < s.buttons.size(); ++i)
+        if (!s.buttons[i].link && s.buttons[i].primary)
+            order.push_back(i);
+    return order;
+}
+
 ClassicAuthLayout layout_classic_auth(const ClassicAuthScreen& s, const std::string& brand,
-                                      const ClassicAuthMeasure& measure, int dpi) {
+                                      const ClassicAuthMeasure& measure, int dpi,
+                                      const design::Palette& palette) {
     const auto px = [dpi](double logical) { return scale_to_dpi(logical, dpi); };
     ClassicAuthLayout out;
     const int left = px(32);
@@ -21,7 +37,7 @@ ClassicAuthLayout layout_classic_auth(const ClassicAuthScreen& s, const std::str
         {brand,
          {left + px(38), y + (px(28) - brand_height) / 2, right - left - px(38), brand_height},
          ClassicAuthFont::brand,
-         dark_theme::NOTES_TEXT});
+         palette.muted});
     y += px(28 + 22);
     const auto add = [&](const std::string& text, ClassicAuthFont font, std::uint32_t colour,
                          int gap) {
@@ -31,20 +47,20 @@ ClassicAuthLayout layout_classic_auth(const ClassicAuthScreen& s, const std::str
         out.texts.push_back({text, {left, y, width, height}, font, colour});
         y += height + px(gap);
     };
-    add(s.title, ClassicAuthFont::title, dark_theme::TEXT, 10);
-    add(s.message, ClassicAuthFont::message, dark_theme::NOTES_TEXT, 18);
+    add(s.title, ClassicAuthFont::title, s.expired ? palette.danger : palette.text, 10);
+    add(s.message, ClassicAuthFont::message, palette.muted, 18);
     if (s.address_field) {
-        add(s.address_label, ClassicAuthFont::label, dark_theme::TEXT, 6);
+        add(s.address_label, ClassicAuthFont::label, palette.text, 6);
         out.field = true;
-        out.field_radius = px(8);
+        out.field_radius = px(design::RADIUS_CONTROL);
         out.field_box = {left, y, width, px(36)};
         const int line = measure.field_line_height;
         out.field_edit = {left + px(10), y + (px(36) - line) / 2, width - px(20), line};
         y += px(36 + 10);
     }
-    add(s.countdown, ClassicAuthFont::label, dark_theme::TEXT, 10);
-    add(s.status, ClassicAuthFont::line, dark_theme::NOTES_TEXT, 4);
-    add(s.error, ClassicAuthFont::line, dark_theme::WARNING_TITLE_TEXT, 4);
+    add(s.countdown, ClassicAuthFont::label, palette.text, 10);
+    add(s.status, ClassicAuthFont::line, palette.muted, 4);
+    add(s.error, ClassicAuthFont::line, palette.danger, 4);
 
     out.buttons.resize(s.buttons.size());
     // Links in a row below the texts, in the model's order.
@@ -57,15 +73,11 @@ ClassicAuthLayout layout_classic_auth(const ClassicAuthScreen& s, const std::str
         out.buttons[i] = {x, y + px(2), w, link_height};
         x += w + px(20);
     }
-    // Buttons at the bottom right: the primary one ends the row, the others stand before it
-    // in the reverse of the model's order.
+    // Buttons at the bottom right, placed from the right end.
     std::vector<std::size_t> row;
-    for (std::size_t i = 0; i < s.buttons.size(); ++i)
-        if (!s.buttons[i].link && s.buttons[i].primary)
-            row.push_back(i);
-    for (std::size_t i = 0; i < s.buttons.size(); ++i)
-        if (!s.buttons[i].link && !s.buttons[i].primary)
-            row.push_back(i);
+    for (const std::size_t i : visual_button_order(s))
+        if (!s.buttons[i].link)
+            row.insert(row.begin(), i);
     const int button_height = px(ROUNDED_BUTTON_HEIGHT);
     const int button_top = px(ClassicAuthModel::HEIGHT - 24) - button_height;
     int button_right = right;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/auth/classic_auth_model.h"
+#include "ui/design/design_values.h"
 #include "ui/update/update_window_layout.h"
 
 namespace quibex {
@@ -41,8 +42,15 @@ struct ClassicAuthLayout {
     std::vector<LayoutRect> buttons;  // one for each of the screen's buttons, in its order
 };
 
-// `brand` is shown beside the icon; `dpi` scales the logical pixels (96 is 1:1).
-ClassicAuthLayout layout_classic_auth(const ClassicAuthScreen& screen, const std::string& brand,
-                                      const ClassicAuthMeasure& measure, int dpi);
+// `brand` is shown beside the icon; `dpi` scales the logical pixels (96 is 1:1); the texts take
+// their colours from `palette`.
+ClassicAuthLayout layout_classic_auth(
+    const ClassicAuthScreen& screen, const std::string& brand, const ClassicAuthMeasure& measure,
+    int dpi, const design::Palette& palette = design::palette(design::Theme::light));
+
+// The screen's buttons (indexes into screen.buttons) in the order they stand, left to right and
+// top to bottom: the links below the texts, then the button row with the primary button last.
+// The keyboard's Tab follows it.
+std::vector<std::size_t> visual_button_order(const ClassicAuthScreen& screen);
 
 }  // namespace quibex

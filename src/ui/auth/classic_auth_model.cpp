@@ -158,10 +158,20 @@ ClassicAuthScreen ClassicAuthModel::describe() const {
                    true, !busy_},
             Button{"cancel", text("cancel", "Cancel"), false, true}};
     } else if (screen_ == "waiting") {
-        s.title = text("waiting_title", "Check your inbox");
-        s.message =
-            text("waiting_message",
-                 "We sent an activation link to {}. Open it to finish signing in.", address_);
+        // An expired link is a state of its own: its heading, the error colour, and a new link
+        // as the primary button. While the link lives, a new one is a lesser choice, as on
+        // the web page.
+        s.expired = expired_;
+        if (expired_) {
+            s.title = text("expired_title", "Your link has expired");
+            s.message =
+                text("expired_message", "Send a new link to {} to finish signing in.", address_);
+        } else {
+            s.title = text("waiting_title", "Check your inbox");
+            s.message =
+                text("waiting_message",
+                     "We sent an activation link to {}. Open it to finish signing in.", address_);
+        }
         if (link_deadline_ && !expired_) {
             s.countdown =
                 text("expires_countdown", "Link expires in {}",
@@ -170,8 +180,8 @@ ClassicAuthScreen ClassicAuthModel::describe() const {
         }
         s.buttons = {
             Button{"resend",
-                   busy_ ? text("sending", "Sending...") : text("resend", "Send a new link"), true,
-                   !busy_},
+                   busy_ ? text("sending", "Sending...") : text("resend", "Send a new link"),
+                   expired_, !busy_},
             Button{"change", text("change_email", "Use another address"), false, !busy_, true},
             Button{"cancel", text("cancel", "Cancel"), false, true}};
     } else if (screen_ == "success") {
@@ -183,6 +193,8 @@ ClassicAuthScreen ClassicAuthModel::describe() const {
     } else if (screen_ == "signout") {
         s.title = text("signout_title", "Sign out");
         s.message = text("signout_message", "Sign this device out of the upload service?");
+        if (!address_.empty())
+            s.message += "\n\n" + text("signed_in_as", "Signed in as {}", address_);
         s.buttons = {Button{"signout",
                             busy_ ? text("signing_out", "Signing out...")
                                   : text("signout_button", "Sign out"),
@@ -284,10 +296,9 @@ void ClassicAuthModel::press(const std::string& button, const std::string& typed
 }
 
 void ClassicAuthModel::press_return(const std::string& typed_address) {
+    // While the link waits there is no primary button (a new link would void the one on its
+    // way); once it has expired, "Send a new link" is primary and Return sends one.
     const ClassicAuthScreen now = screen();
-    // While the link waits, a new one would void it: only a deliberate press asks for one.
-    if (now.name == "waiting")
-        return;
     for (const auto& b : now.buttons) {
         if (b.primary) {
             press(b.id, typed_address);

@@ -31,7 +31,8 @@ struct ClassicAuthScreen {
     std::string address_label;
     std::string countdown;  // "Link expires in 1:45"; empty when there is none
     std::string status;     // a status line (grey), or empty
-    std::string error;      // an error line (warning colour), or empty
+    std::string error;      // an error line (error colour), or empty
+    bool expired = false;   // the link has expired: the heading, too, is in the error colour
     std::vector<Button> buttons;
     bool closed = false;  // the window must close now
 };
@@ -63,8 +64,8 @@ class ClassicAuthModel final : public AuthView {
     // The window's title: the product name from the page strings.
     std::string window_title() const;
 
-    // Input from the window. `press` takes a button id; Return acts on the primary button,
-    // except while waiting for the link (a new link would void the one on its way).
+    // Input from the window. `press` takes a button id; Return acts on the primary button.
+    // While the link is on its way there is none: a new link would void it.
     void press(const std::string& button, const std::string& typed_address = "");
     void press_return(const std::string& typed_address = "");
     void press_escape();

@@ -8,6 +8,7 @@
 #include "common/base64.h"
 #include "common/path_text.h"
 #include "platform/runtime_layout.h"
+#include "ui/design/design_css.h"
 
 namespace quibex {
 
@@ -38,6 +39,11 @@ std::string build_html(const std::filesystem::path& page, const std::filesystem:
         replace_all(html, R"(url("fonts/InstrumentSans-Variable.woff2"))",
                     R"(url("data:font/woff2;base64,)" + base64_encode(read_bytes(font)) + R"("))");
     }
+    // The page keeps no colours or measures of its own: they come from the design values that
+    // the desktop windows use too.
+    static const std::string values_marker = "/* quibex:design-values */";
+    if (const auto at = html.find(values_marker); at != std::string::npos)
+        html.replace(at, values_marker.size(), design::design_css());
     static const std::string root = R"(<html lang="en" data-theme="auto")";
     if (const auto at = html.find(root); at != std::string::npos)
         html.insert(at + root.size(), R"( data-boot="app")");

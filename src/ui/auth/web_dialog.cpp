@@ -10,6 +10,8 @@
 #include "ui/auth/page_html.h"
 #include "ui/auth/page_strings.h"
 #include "ui/auth/web_window_module.h"
+#include "ui/design/design_css.h"
+#include "ui/design/design_values.h"
 
 namespace quibex {
 
@@ -43,7 +45,9 @@ std::optional<int> run_web_dialog(const std::string& mode, std::shared_ptr<Confi
         spec.title = page_strings(*config).value("brand", "");
         spec.html = services.build_html ? services.build_html() : build_html();
         std::tie(spec.width, spec.height) = api->requested_size();
-        spec.background = dark ? "#1e1f24" : "#f6f7fa";
+        spec.dark = dark;
+        spec.background = design::css_hex(
+            design::palette(dark ? design::Theme::dark : design::Theme::light).background);
         spec.icon = services.icon.empty() ? icon_image_file("icon_idle.png") : services.icon;
         host = services.create_host ? services.create_host() : create_web_window_host();
         view = &host->create_window(spec, *api);

@@ -16,6 +16,7 @@ struct WebWindowSpec {
     int width = 0;     // outer size, logical pixels
     int height = 0;
     std::string background;  // "#rrggbb", shown until the page paints
+    bool dark = false;       // the desktop prefers dark windows: the page follows
     std::filesystem::path icon;
 };
 

@@ -109,7 +109,7 @@ void UpdateFlow::download_failed(const std::string& message) {
     }
     if (!view_)
         return;
-    view_->set_status(message);
+    view_->show_failure(message);
     view_->set_button_state(UpdateButton::download, ButtonState::normal);
     view_->set_button_state(UpdateButton::later, ButtonState::normal);
     view_->focus_button(UpdateButton::download);

@@ -21,6 +21,9 @@ class UpdateWindowView {
   public:
     virtual ~UpdateWindowView() = default;
     virtual void set_status(const std::string& text) = 0;
+    // The download failed for `reason`: the status shows it as an error, and Download offers
+    // to try again. The next set_status ends that.
+    virtual void show_failure(const std::string& reason) = 0;
     // "normal" also brings the window forward; a button the window lacks is ignored.
     virtual void set_button_state(UpdateButton button, ButtonState state) = 0;
     // Puts the keyboard on a button (after a failed download: Download, so Return retries).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/dark_theme.h"
+#include "ui/design/design_values.h"
 #include "ui/dpi_scale.h"
 #include "ui/rounded_button_size.h"
 
@@ -39,7 +39,7 @@ UpdateWindowLayout layout_update_window(bool critical, bool has_notes,
     l.dpi = dpi;
     l.width = px(UPDATE_WINDOW_WIDTH);
     l.height = px(update_window_height(critical, has_notes));
-    l.box_radius = px(dark_theme::BOX_RADIUS);
+    l.box_radius = px(design::RADIUS_CARD);
     const int margin = px(MARGIN);
     const int inner = l.width - 2 * margin;
     const int box_gap = px(BOX_GAP_BELOW);
@@ -97,8 +97,8 @@ UpdateWindowLayout layout_update_window(bool critical, bool has_notes,
     std::vector<std::pair<UpdateButton, double>> row{
         {UpdateButton::download, rounded_button_width(labels.download)},
         {UpdateButton::install, rounded_button_width(labels.install)}};
-    if (!critical)
-        row.emplace_back(UpdateButton::later, rounded_button_width(labels.later));
+    // A critical update has no "Later", but still a way out: the same place closes the window.
+    row.emplace_back(UpdateButton::later, rounded_button_width(labels.later));
     const int gap = px(BUTTON_GAP);
     int total = gap * static_cast<int>(row.size() - 1);
     for (const auto& [role, width] : row)

@@ -4,17 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace quibex {
+#include "ui/layout_rect.h"
 
-struct LayoutRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int bottom() const { return y + height; }
-    int right() const { return x + width; }
-    bool operator==(const LayoutRect&) const = default;
-};
+namespace quibex {
 
 inline constexpr int UPDATE_WINDOW_WIDTH = 540;
 

@@ -1,5 +1,7 @@
 #include "ui/update/update_window_texts.h"
 
+#include "common/constants.h"
+
 namespace quibex {
 
 std::optional<std::string> format_with_version(const std::string& text, const std::string& value) {
@@ -34,6 +36,15 @@ std::optional<std::string> format_with_version(const std::string& text, const st
     return out;
 }
 
+std::string update_window_caption(const Translate& translate) {
+    const std::string name(APP_NAME);
+    if (auto filled = format_with_version(translate("update_window_title", "{} Update"), name);
+        filled && filled->find(name) != std::string::npos)
+        return *filled;
+    // A translation that leaves the name out would hide whose update this is.
+    return name + " Update";
+}
+
 std::string update_window_title(const Translate& translate, const UpdateInfo& info) {
     const std::string version = info.shown_version();
     if (info.is_critical) {
@@ -55,7 +66,7 @@ std::string update_window_title(const Translate& translate, const UpdateInfo& in
 UpdateWindowTexts update_window_texts(const Translate& translate, const UpdateInfo& info,
                                       const std::string& running_version) {
     UpdateWindowTexts t;
-    t.window_title = translate("software_update", "Software Update");
+    t.window_title = update_window_caption(translate);
     t.title = update_window_title(translate, info);
     t.version_heading = translate("version_information", "Version Information");
     t.current_line = translate("current_version", "Current") + ": " + running_version;
@@ -69,6 +80,9 @@ UpdateWindowTexts update_window_texts(const Translate& translate, const UpdateIn
     t.download_label = translate("download_update", "Download Update");
     t.install_label = translate("install_restart", "Install & Restart");
     t.later_label = translate("later", "Later");
+    t.close_label = translate("update_close", "Close");
+    t.failed_heading = translate("download_failed", "Download failed");
+    t.try_again_label = translate("try_again", "Try Again");
     return t;
 }
 

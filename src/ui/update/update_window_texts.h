@@ -31,7 +31,14 @@ struct UpdateWindowTexts {
     std::string download_label;
     std::string install_label;
     std::string later_label;
+    std::string close_label;      // the critical update's way out: it has no "Later"
+    std::string failed_heading;   // above the reason of a failed download
+    std::string try_again_label;  // the Download button after a failed download
 };
+
+// The window's title: "update_window_title" filled with the product's name, so that the task bar
+// and the window switcher say whose update it is.
+std::string update_window_caption(const Translate& translate);
 
 // The heading: "update_available" (or, critical, "update_available_critical") filled with the
 // version; a text that cannot be filled is shown as it is (critical: "critical_security_update").

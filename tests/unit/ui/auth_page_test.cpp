@@ -8,6 +8,7 @@
 #include "ui/auth/page_html.h"
 #include "ui/auth/page_script.h"
 #include "ui/auth/web_availability.h"
+#include "ui/design/design_css.h"
 
 namespace quibex {
 namespace {
@@ -80,6 +81,36 @@ TEST(PackagedPage, CarriesTheRootElementAndFontReferenceThatPreparationRelies) {
         0u);
     EXPECT_NE(html.find("url(\"data:font/woff2;base64,d09GMg"), std::string::npos);
     EXPECT_EQ(html.find("url(\"fonts/"), std::string::npos);
+}
+
+// The page takes its colours and measures from the design values: every custom property it
+// uses must be one that the injected values (or the page itself) define, in both themes.
+TEST(PackagedPage, EveryCustomPropertyItUsesIsDefined) {
+    const std::string html = build_html(
+        fs::path(QUIBEX_SOURCE_DIR_FOR_TESTS) / "resources/ui/auth.html", fs::path("no-font"));
+    EXPECT_EQ(html.find("quibex:design-values"), std::string::npos) << "values not injected";
+    const std::string css = design::design_css();
+    const auto defined_in = [](const std::string& text, const std::string& name, std::size_t from) {
+        return text.find("--" + name + ":", from) != std::string::npos;
+    };
+    const std::size_t dark_block = css.find("prefers-color-scheme: dark");
+    ASSERT_NE(dark_block, std::string::npos);
+    std::size_t checked = 0;
+    for (std::size_t at = html.find("var(--"); at != std::string::npos;
+         at = html.find("var(--", at + 1)) {
+        const std::size_t start = at + 6;
+        const std::string name = html.substr(start, html.find_first_of(",)", start) - start);
+        EXPECT_TRUE(defined_in(html, name, 0)) << "--" << name << " is used but never defined";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+    // Every colour of the light set is overridden in the dark one.
+    for (const std::string colour : {"bg", "text", "faint", "field-line", "focus-halo", "danger"}) {
+        EXPECT_TRUE(defined_in(css, colour, 0)) << colour;
+        EXPECT_TRUE(defined_in(css, colour, dark_block)) << colour;
+    }
+    // The halo is a plain colour: the page's engine ignores color-mix().
+    EXPECT_EQ(html.find("color-mix("), std::string::npos);
 }
 
 class AvailabilityTest : public ::testing::Test {

@@ -154,6 +154,54 @@ TEST_P(ClassicAuthLayoutTest, KeepsTheMarginsAndTheOrder) {
         }
 }
 
+// Tab walks the buttons as they stand: links first, then the row left to right with the
+// primary button last, whatever the model's order.
+TEST(ClassicAuthLayout, TabOrderIsTheVisualOrder) {
+    const auto b = [](const char* id, bool primary, bool link) {
+        return ClassicAuthScreen::Button{id, id, primary, true, link};
+    };
+    struct OrderCase {
+        std::vector<ClassicAuthScreen::Button> buttons;
+        std::vector<std::string> order;
+    };
+    const std::vector<OrderCase> cases{
+        {{b("submit", true, false), b("cancel", false, false)}, {"cancel", "submit"}},
+        {{b("resend", false, false), b("change", false, true), b("cancel", false, false)},
+         {"change", "cancel", "resend"}},
+        {{b("resend", true, false), b("change", false, true), b("cancel", false, false)},
+         {"change", "cancel", "resend"}},
+        {{b("close", true, false)}, {"close"}},
+        {{}, {}},
+    };
+    for (const OrderCase& c : cases) {
+        ClassicAuthScreen s;
+        s.buttons = c.buttons;
+        std::vector<std::string> ids;
+        for (const std::size_t i : visual_button_order(s))
+            ids.push_back(s.buttons[i].id);
+        EXPECT_EQ(ids, c.order);
+        // The row is laid out in the same order.
+        const ClassicAuthLayout l = layout_classic_auth(s, "Vorsel Quibex", fake_measure(), 96);
+        int last_x = -1;
+        for (const std::size_t i : visual_button_order(s)) {
+            if (s.buttons[i].link)
+                continue;
+            EXPECT_GT(l.buttons[i].x, last_x) << s.buttons[i].id;
+            last_x = l.buttons[i].x;
+        }
+    }
+}
+
+TEST(ClassicAuthLayout, AnExpiredLinkHasItsHeadingInTheErrorColour) {
+    for (const auto theme : {design::Theme::light, design::Theme::dark}) {
+        const design::Palette& p = design::palette(theme);
+        ClassicAuthScreen s = waiting_screen();
+        EXPECT_EQ(layout_classic_auth(s, "Q", fake_measure(), 96, p).texts[1].colour, p.text);
+        s.expired = true;
+        EXPECT_EQ(layout_classic_auth(s, "Q", fake_measure(), 96, p).texts[1].colour, p.danger);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ClassicAuthLayoutTest,
                          testing::Values(Case{"email", email_screen(), 96},
                                          Case{"email_150", email_screen(), 144},

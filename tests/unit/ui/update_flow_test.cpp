@@ -34,6 +34,9 @@ class RecordingView : public UpdateWindowView {
   public:
     explicit RecordingView(Events& events) : events_(events) {}
     void set_status(const std::string& text) override { events_.push_back("status: " + text); }
+    void show_failure(const std::string& reason) override {
+        events_.push_back("failure: " + reason);
+    }
     void set_button_state(UpdateButton button, ButtonState state) override {
         events_.push_back(std::string(name(button)) +
                           (state == ButtonState::normal ? " normal" : " disabled"));
@@ -146,13 +149,13 @@ TEST_F(UpdateFlowTest, FailedDownloadsShowTheirStatusAndEnableTheButtonsAgain) {
          "https://host/software/Setup.exe",
          {"download disabled", "later disabled", "status: Downloading update...",
           "download https://host/software/Setup.exe"},
-         {"status: Unable to download and verify the update", "download normal", "later normal",
+         {"failure: Unable to download and verify the update", "download normal", "later normal",
           "focus download"}},
         {"no client, a source",
          false,
          "https://host/software/Setup.exe",
          {"download disabled", "later disabled", "status: Downloading update..."},
-         {"status: No update client available", "download normal", "later normal",
+         {"failure: No update client available", "download normal", "later normal",
           "focus download"}},
         {"no client, no source",
          false,

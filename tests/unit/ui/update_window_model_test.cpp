@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "ui/design/design_values.h"
+#include "ui/dpi_scale.h"
 #include "ui/rounded_button_size.h"
 #include "ui/update/update_info.h"
 #include "ui/update/update_window_layout.h"
@@ -75,9 +77,11 @@ TEST(UpdateWindowLayout, ButtonRowIsCentredWithTenPixelGaps) {
     for (const auto& button : plain.buttons)
         EXPECT_EQ(button.rect.height, 32);
 
+    // A critical update, too, can be left: its third button closes the window.
     const auto critical = layout_update_window(true, false, kEnglish);
-    ASSERT_EQ(critical.buttons.size(), 2u);  // no Later for a critical update
+    ASSERT_EQ(critical.buttons.size(), 3u);
     EXPECT_EQ(critical.buttons[1].role, UpdateButton::install);
+    EXPECT_EQ(critical.buttons[2].role, UpdateButton::later);
 }
 
 TEST(UpdateWindowLayout, SectionsFitWithMarginsAndNotesTakeTheSpareHeight) {
@@ -142,7 +146,7 @@ TEST(UpdateWindowLayout, ScalesWithTheDisplayResolution) {
         // Nothing overlaps on the way down, whatever the rounding did.
         EXPECT_GE(l.status_box.y, (l.notes_box ? l.notes_box->bottom() : l.version_box.bottom()));
         EXPECT_GE(l.buttons.front().rect.y, l.status_box.bottom());
-        EXPECT_EQ(l.box_radius, 12 * c.dpi / 96);
+        EXPECT_EQ(l.box_radius, scale_to_dpi(design::RADIUS_CARD, c.dpi));
     }
 }
 
@@ -187,10 +191,24 @@ TEST(UpdateWindowTitle, ChoosesAndFillsTheText) {
         EXPECT_EQ(update_window_title(texts(c.table), c.info), c.title) << c.title;
 }
 
+// The title bar names the product in every language; a translation that would drop the name
+// or cannot be filled gives way to the English one.
+TEST(UpdateWindowCaption, NamesTheProduct) {
+    const std::vector<std::pair<std::map<std::string, std::string>, std::string>> cases{
+        {{}, "Vorsel Quibex Update"},
+        {{{"update_window_title", "{}-update"}}, "Vorsel Quibex-update"},
+        {{{"update_window_title", "Update"}}, "Vorsel Quibex Update"},
+        {{{"update_window_title", "{1} Update"}}, "Vorsel Quibex Update"},
+    };
+    for (const auto& [table, caption] : cases)
+        EXPECT_EQ(update_window_caption(texts(table)), caption);
+}
+
 TEST(UpdateWindowTexts, VersionLinesAndFallbacks) {
     const auto t =
         update_window_texts(texts({{"current_version", "Huidig"}}), UpdateInfo{}, "1.1.1");
-    EXPECT_EQ(t.window_title, "Software Update");
+    EXPECT_EQ(t.window_title, "Vorsel Quibex Update");
+    EXPECT_EQ(t.try_again_label, "Try Again");
     EXPECT_EQ(t.current_line, "Huidig: 1.1.1");
     EXPECT_EQ(t.available_line, "Available: Unknown");
     EXPECT_EQ(t.ready_status, "Ready to download");
@@ -250,13 +268,17 @@ TEST(UpdateWindowLayout, ButtonRowOfEveryLocaleFitsTheWindow) {
         const auto text = [&](const char* key, const char* fallback) {
             return table.value(key, std::string(fallback));
         };
-        const UpdateButtonLabels labels{text("download_update", "Download Update"),
-                                        text("install_restart", "Install & Restart"),
-                                        text("later", "Later")};
-        for (const bool critical : {false, true}) {
-            const auto layout = layout_update_window(critical, false, labels);
-            EXPECT_GE(layout.buttons.front().rect.x, 25) << entry.path().filename();
-            EXPECT_LE(layout.buttons.back().rect.right(), 540 - 25) << entry.path().filename();
+        // Every label a button can carry: Download becomes "Try Again" after a failure, and a
+        // critical update's third button closes.
+        for (const char* download : {"download_update", "try_again"}) {
+            for (const bool critical : {false, true}) {
+                const UpdateButtonLabels labels{
+                    text(download, "Download Update"), text("install_restart", "Install & Restart"),
+                    critical ? text("update_close", "Close") : text("later", "Later")};
+                const auto layout = layout_update_window(critical, false, labels);
+                EXPECT_GE(layout.buttons.front().rect.x, 25) << entry.path().filename();
+                EXPECT_LE(layout.buttons.back().rect.right(), 540 - 25) << entry.path().filename();
+            }
         }
     }
     EXPECT_GE(locales, 2);

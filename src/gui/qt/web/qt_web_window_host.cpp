@@ -23,6 +23,7 @@
 #include "common/console_debug.h"
 #include "gui/qt/web/auth_bridge.h"
 #include "ui/auth/page_script.h"
+#include "ui/window_fit.h"
 
 namespace quibex {
 
@@ -97,6 +98,29 @@ void append_chromium_flag(const char* flag) {
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 
+// The size and place of `frame` for a content size, on the work area of its screen: shrunk to
+// fit there (the page then scrolls), never with its title bar off-screen.
+WindowFit fitted(QWidget* frame, int width, int height) {
+    QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, width, height);
+    // The frame's extents are known once the window manager has framed the window.
+    const QRect outer = frame->frameGeometry();
+    const QRect inner = frame->geometry();
+    const FrameExtents extents =
+        frame->isVisible()
+            ? FrameExtents{inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom()}
+            : FrameExtents{};
+    return fit_to_work_area(width, height, extents,
+                            {area.x(), area.y(), area.width(), area.height()});
+}
+
+void place(QWidget* frame, int width, int height) {
+    const WindowFit fit = fitted(frame, width, height);
+    frame->setFixedSize(fit.client_width, fit.client_height);
+    frame->move(fit.outer.x, fit.outer.y);
+}
+
 QApplication& application() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *app;
@@ -133,7 +157,8 @@ QtWebWindowHost::QtWebWindowHost() = default;
 QtWebWindowHost::~QtWebWindowHost() = default;
 
 AuthView& QtWebWindowHost::create_window(const WebWindowSpec& spec, AuthOperations& operations) {
-    if (spec.background == "#1e1f24")
+    // The engine does not ask the desktop portal; the page's prefers-color-scheme follows this.
+    if (spec.dark)
         append_chromium_flag("--force-dark-mode");
     // The engine's own log (GPU command-buffer errors and the like, which its helper processes
     // print straight to the terminal) says nothing a user can act on. A developer who sets
@@ -147,7 +172,8 @@ AuthView& QtWebWindowHost::create_window(const WebWindowSpec& spec, AuthOperatio
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowTitle(QString::fromStdString(spec.title));
     frame->setWindowIcon(QIcon(QString::fromStdString(spec.icon.string())));
-    frame->setFixedSize(spec.width, spec.height);
+    requested_ = {spec.width, spec.height};
+    place(frame, spec.width, spec.height);
     QPalette palette = frame->palette();
     palette.setColor(QPalette::Window, QColor(QString::fromStdString(spec.background)));
     frame->setPalette(palette);
@@ -194,7 +220,6 @@ AuthView& QtWebWindowHost::create_window(const WebWindowSpec& spec, AuthOperatio
     page->setHtml(QString::fromStdString(spec.html), QUrl(QStringLiteral("about:blank")));
     frame_ = frame;
     view_ = view;
-    center();
     return *this;
 }
 
@@ -225,9 +250,12 @@ void QtWebWindowHost::resize(int width, int height) {
     QPointer<WebWindowFrame> frame = frame_;
     QMetaObject::invokeMethod(
         qApp,
-        [frame, width, height] {
-            if (frame)
-                frame->setFixedSize(width, height);
+        [this, frame, width, height] {
+            if (!frame)
+                return;
+            requested_ = {width, height};
+            const WindowFit fit = fitted(frame, width, height);
+            frame->setFixedSize(fit.client_width, fit.client_height);
         },
         Qt::QueuedConnection);
 }
@@ -236,16 +264,9 @@ void QtWebWindowHost::center() {
     QPointer<WebWindowFrame> frame = frame_;
     QMetaObject::invokeMethod(
         qApp,
-        [frame] {
-            if (!frame)
-                return;
-            QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
-            if (!screen)
-                return;
-            const QRect area = screen->availableGeometry();
-            const QSize size = frame->frameGeometry().size();
-            frame->move(area.x() + (area.width() - size.width()) / 2,
-                        area.y() + (area.height() - size.height()) / 2);
+        [this, frame] {
+            if (frame)
+                place(frame, requested_.first, requested_.second);
         },
         Qt::QueuedConnection);
 }

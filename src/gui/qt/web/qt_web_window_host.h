@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 #include "ui/auth/web_window_host.h"
 
@@ -42,6 +43,8 @@ class QtWebWindowHost final : public WebWindowHost, public AuthView {
     QPointer<WebWindowFrame> frame_;
     QPointer<QWebEngineView> view_;
     QWebEngineProfile* profile_ = nullptr;
+    // The content size last asked for; the window may be smaller to fit its screen.
+    std::pair<int, int> requested_{0, 0};
 };
 
 }  // namespace quibex
