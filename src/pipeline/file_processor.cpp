@@ -552,15 +552,20 @@ void FileProcessor::mark_delivered(const std::vector<fs::path>& uploaded_files) 
     for (const auto& file : uploaded_files) {
         const fs::path record_path = staging_record_path(file);
         std::error_code ec;
-        // Without a record of ours (its writing failed), one is made: the mark matters more.
-        if (!fs::exists(file, ec) ||
-            (fs::exists(record_path, ec) && !read_staging_record(record_path)))
+        if (!fs::exists(file, ec))
             continue;
-        StagingRecord record =
-            read_staging_record(record_path).value_or(StagingRecord{"Unknown", ""});
-        record.delivered = true;
+        // Read once: this runs between two batches, while the service waits for the next.
+        std::optional<StagingRecord> record = read_staging_record(record_path);
+        if (!record) {
+            // A file there that is not our record stays as it is; without a record (its
+            // writing failed), one is made: the mark matters more.
+            if (fs::exists(record_path, ec))
+                continue;
+            record = StagingRecord{"Unknown", ""};
+        }
+        record->delivered = true;
         try {
-            write_staging_record(record_path, record);
+            write_staging_record(record_path, *record);
         } catch (const std::exception& e) {
             log::warning("Could not mark {} as delivered: {}", file.string(), e.what());
         }

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <system_error>
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/temporary_name.h"
 
 namespace quibex {
 
@@ -77,10 +77,17 @@ void replace_file(const fs::path& from, const fs::path& to) {
 }
 
 void write_file_atomically(const fs::path& target, const std::string& content, bool durable) {
-    std::random_device rd;
-    const fs::path tmp =
-        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    fs::path tmp;
+    int fd = -1;
+    // O_EXCL keeps two writers of the same file (two processes saving user.ini) apart; a name
+    // another writer holds is passed over for the next.
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        tmp = target.parent_path() / (prefix + std::to_string(temporary_name_number()));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         throw fs::filesystem_error("cannot create temporary file", tmp,
                                    std::error_code(errno, std::generic_category()));
@@ -96,9 +103,10 @@ void write_file_atomically(const fs::path& target, const std::string& content, b
         throw fs::filesystem_error("cannot write file", target,
                                    std::error_code(err, std::generic_category()));
     }
-    // Keep the permissions of the file being replaced (user.ini may have been made private).
-    auto perms = fs::status(target, ec).permissions();
-    if (!ec)
+    // Keep the permissions of the file being replaced (user.ini may have been made private);
+    // the temporary file is made private already, which is what most targets are.
+    const auto perms = fs::status(target, ec).permissions();
+    if (!ec && perms != (fs::perms::owner_read | fs::perms::owner_write))
         fs::permissions(tmp, perms, ec);
     try {
         replace_file(tmp, target);

@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include <random>
 #include <system_error>
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/last_error.h"
 
 namespace quibex {
@@ -65,10 +65,9 @@ void replace_file(const fs::path& from, const fs::path& to) {
 }
 
 void write_file_atomically(const fs::path& target, const std::string& content, bool durable) {
-    std::random_device rd;
     // Built from the native name: a narrow string would lose letters outside the ANSI code page.
-    const fs::path tmp = target.parent_path() /
-                         (L"." + target.filename().wstring() + L".tmp-" + std::to_wstring(rd()));
+    const fs::path tmp = target.parent_path() / (L"." + target.filename().wstring() + L".tmp-" +
+                                                 std::to_wstring(temporary_name_number()));
     HANDLE h = CreateFileW(tmp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
