@@ -293,7 +293,20 @@ def interrupted_batches(args, work):
         ini = client.user_dir() / "user.ini"
         ini.write_text(re.sub(r"(?m)^batch_size = .*$", "batch_size = 5", ini.read_text()))
         inputs = make_inputs(client, args.interrupted_files, args.seed)
-        acknowledged = Counter()   # digest -> times received in a batch the client went past
+        # Digests the client had acknowledged (it went past their batch), and those the service
+        # received again after that. A file of the request cut short by the kill may have reached
+        # the service unacknowledged; sending it again in the next run is the rule, not a fault.
+        acknowledged = set()
+        resent = set()
+        cut_short = 0
+
+        def note_received(received, last):
+            for r in sorted(received, key=lambda r: r["request"]):
+                if r["sha256"] in acknowledged:
+                    resent.add(r["sha256"])
+                if r["request"] < last:
+                    acknowledged.add(r["sha256"])
+
         problems = []
         for k in range(1, runs + 1):
             places = Census(client.root).places(inputs)
@@ -310,27 +323,29 @@ def interrupted_batches(args, work):
                 time.sleep(0.01)
             proc.kill()
             proc.wait()
-            seen = upload_requests(server)
-            last = max((r["n"] for r in seen), default=0)
-            for r in server.received():
-                # The client sent a later request, so it had judged this one's answer.
-                if r["request"] < last:
-                    acknowledged[r["sha256"]] += 1
+            # Received files carry the ordinal of their upload request; the journal's "n" counts
+            # every request (token checks too), so the last upload is the count of uploads seen.
+            last = len(upload_requests(server))
+            # The client sent a later request, so it had judged the earlier ones' answers.
+            received = server.received()
+            note_received(received, last)
+            cut_short += sum(1 for r in received if r["request"] == last)
             server.reset()
             census = Census(client.root)
             problems += census.problems(inputs, tidy=False)
             print("run %d killed in request %d of %d: %s" % (k, last, requests,
                                                           census.places(inputs)))
         settle_until_done(client, inputs)
+        note_received(server.received(), 0)
         census = Census(client.root)
         problems += census.problems(inputs)
         places = census.places(inputs)
-        counts = Counter(r["sha256"] for r in server.all_received())
-        resent = sorted(inputs[d] for d in acknowledged if counts[d] > 1)
+        resent = sorted(inputs[d] for d in resent)
         extra, files_twice = duplicates(server)
         print("final: %s" % places)
-        print("acknowledged before a kill: %d files; received again: %d" % (len(acknowledged),
-                                                                           len(resent)))
+        print("acknowledged before a kill: %d files; received again after that: %d"
+              % (len(acknowledged), len(resent)))
+        print("received in the request a kill cut short, before its answer: %d files" % cut_short)
         print("files received more than once: %d (%d extra copies)" % (files_twice, extra))
         for p in problems + ["acknowledged, then received again: %s" % n for n in resent[:20]]:
             print("    PROBLEM " + p)
