@@ -150,6 +150,9 @@ for attempt in 1 2 3 4 5 6; do
     sleep 1
     [[ $attempt -eq 1 ]] && window_shot signout-confirm
     xdotool windowfocus --sync "$win" 2>/dev/null || true
+    # Classic: Tab goes round the two buttons and nothing else, so twice is back on Sign out
+    # (a stop on the window itself would leave it on Cancel).
+    [[ -n "$classic" && $attempt -eq 1 ]] && xdotool key Tab Tab
     xdotool key Return
     wait_for 4 deactivated && break
 done

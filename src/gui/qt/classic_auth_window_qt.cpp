@@ -51,7 +51,10 @@ class ClassicAuthWidget final : public QWidget {
     ClassicAuthWidget(ClassicAuthModel& model, const design::Palette& colours)
         : model_(model), colours_(colours) {
         setFixedSize(ClassicAuthModel::WIDTH, ClassicAuthModel::HEIGHT);
-        setFocusPolicy(Qt::StrongFocus);
+        // The window takes the keyboard only when told to (the waiting screen, so that Tab then
+        // leads to the buttons); as a stop of its own, Tab would pass through it with no
+        // control showing where the keyboard is.
+        setFocusPolicy(Qt::NoFocus);
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, qt_rgb(colours_.background));
