@@ -111,4 +111,18 @@ int line_height(HFONT font) {
     return metrics.tmHeight;
 }
 
+int wrapped_text_height(const std::string& text, HFONT font, int width) {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return line_height(font);
+    HGDIOBJ old = SelectObject(screen, font);
+    const std::wstring wide = platform::widen(text);
+    RECT rect{0, 0, width, 0};
+    DrawTextW(screen, wide.c_str(), static_cast<int>(wide.size()), &rect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return rect.bottom - rect.top;
+}
+
 }  // namespace quibex
