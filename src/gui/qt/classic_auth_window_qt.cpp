@@ -176,11 +176,18 @@ class ClassicAuthWidget final : public QWidget {
             field_refused_ = refused;
             style_field(refused);
         }
-        field_->setEnabled(s.buttons.empty() || s.buttons.front().enabled);
+        // While a request runs the field is disabled, and Qt hands the keyboard on to Cancel.
+        // When the field comes back (the address was refused), it takes the keyboard again:
+        // left on Cancel, the corrected address would go nowhere and Return would cancel.
+        const bool field_enabled = s.buttons.empty() || s.buttons.front().enabled;
+        const bool field_back = s.address_field && field_enabled && !field_->isEnabled();
+        field_->setEnabled(field_enabled);
 
         const bool new_screen = s.name != screen_;
         screen_ = s.name;
         render_buttons(s, new_screen);
+        if (field_back && !new_screen)
+            field_->setFocus();
         if (new_screen) {
             if (s.address_field) {
                 field_->setText(qs(s.address));
