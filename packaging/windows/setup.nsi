@@ -33,7 +33,9 @@ SetCompressor /SOLID lzma
 ManifestDPIAware true
 BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails hide
-ShowUninstDetails hide
+; The uninstaller ends on its progress page: a "Show details" button there would only offer a
+; list of removed files.
+ShowUninstDetails nevershow
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"

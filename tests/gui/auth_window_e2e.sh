@@ -107,6 +107,20 @@ win=$(window_of "$auth_pid")
 [[ "$(xdotool getwindowname "$win")" == "$signin_title" ]] || fail "window title: $(xdotool getwindowname "$win")"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 [[ "${WIDTH}x${HEIGHT}" == "$size" ]] || fail "window size ${WIDTH}x${HEIGHT}, not $size"
+# Classic: the service refuses the first address; the field keeps the keyboard, so the address
+# typed next goes into it and Return sends it (left on Cancel, Return would close the window).
+if [[ -n "$classic" ]]; then
+    curl -s -X POST -H 'Content-Type: application/json' \
+        -d '{"endpoint": "initiate", "responses": [{"status": 403, "body": "{\"message\": \"Not allowed\"}"}]}' \
+        "$url/__control/script" | grep -q '"pending":1' || fail "the service did not take the refusal"
+    sleep 1
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool type --delay 20 "refused@example.org"
+    xdotool key Return
+    wait_for 10 grep -q "auth/initiate" "$work/server.log" || fail "the refused address was not sent"
+    sleep 1
+    window_shot signin-refused
+fi
 # The page takes a moment to load; the address field has the focus once it shows. Typing is
 # repeated (after clearing the field) until the service has seen the request.
 for attempt in 1 2 3 4 5 6; do
@@ -150,6 +164,9 @@ for attempt in 1 2 3 4 5 6; do
     sleep 1
     [[ $attempt -eq 1 ]] && window_shot signout-confirm
     xdotool windowfocus --sync "$win" 2>/dev/null || true
+    # Classic: Tab goes round the two buttons and nothing else, so twice is back on Sign out
+    # (a stop on the window itself would leave it on Cancel).
+    [[ -n "$classic" && $attempt -eq 1 ]] && xdotool key Tab Tab
     xdotool key Return
     wait_for 4 deactivated && break
 done

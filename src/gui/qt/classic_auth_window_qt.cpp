@@ -51,7 +51,10 @@ class ClassicAuthWidget final : public QWidget {
     ClassicAuthWidget(ClassicAuthModel& model, const design::Palette& colours)
         : model_(model), colours_(colours) {
         setFixedSize(ClassicAuthModel::WIDTH, ClassicAuthModel::HEIGHT);
-        setFocusPolicy(Qt::StrongFocus);
+        // The window takes the keyboard only when told to (the waiting screen, so that Tab then
+        // leads to the buttons); as a stop of its own, Tab would pass through it with no
+        // control showing where the keyboard is.
+        setFocusPolicy(Qt::NoFocus);
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, qt_rgb(colours_.background));
@@ -173,11 +176,18 @@ class ClassicAuthWidget final : public QWidget {
             field_refused_ = refused;
             style_field(refused);
         }
-        field_->setEnabled(s.buttons.empty() || s.buttons.front().enabled);
+        // While a request runs the field is disabled, and Qt hands the keyboard on to Cancel.
+        // When the field comes back (the address was refused), it takes the keyboard again:
+        // left on Cancel, the corrected address would go nowhere and Return would cancel.
+        const bool field_enabled = s.buttons.empty() || s.buttons.front().enabled;
+        const bool field_back = s.address_field && field_enabled && !field_->isEnabled();
+        field_->setEnabled(field_enabled);
 
         const bool new_screen = s.name != screen_;
         screen_ = s.name;
         render_buttons(s, new_screen);
+        if (field_back && !new_screen)
+            field_->setFocus();
         if (new_screen) {
             if (s.address_field) {
                 field_->setText(qs(s.address));

@@ -1,65 +1,14 @@
 #include "gui/win32/gdi_look.h"
 
-// gdiplus.h wants min and max as the old macros, and the COM basics before it.
 #include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
-#include <objidl.h>
-
-#include <mutex>
+#include <cstdint>
+#include <optional>
 
 #include "platform/windows/wide_text.h"
 #include "ui/auth/dark_preference.h"
+#include "ui/design/rounded_shape.h"
 
 namespace quibex {
-
-namespace {
-
-// GDI+ runs for the rest of the process once a window has drawn with it; shutting it down
-// while a window may still paint would only trade a leak for a crash.
-void start_gdiplus() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ULONG_PTR token = 0;
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    });
-}
-
-Gdiplus::Color gdiplus_colour(std::uint32_t rgb) {
-    return Gdiplus::Color(255, static_cast<BYTE>((rgb >> 16) & 0xff),
-                          static_cast<BYTE>((rgb >> 8) & 0xff), static_cast<BYTE>(rgb & 0xff));
-}
-
-// A rounded rectangle as a path; arcs of diameter 0 would make GDI+ refuse the path.
-void rounded_path(Gdiplus::GraphicsPath& path, Gdiplus::REAL x, Gdiplus::REAL y,
-                  Gdiplus::REAL width, Gdiplus::REAL height, Gdiplus::REAL radius) {
-    radius = std::min({radius, width / 2, height / 2});
-    if (radius <= 0.5f) {
-        path.AddRectangle(Gdiplus::RectF(x, y, width, height));
-        return;
-    }
-    const Gdiplus::REAL d = 2 * radius;
-    path.AddArc(x, y, d, d, 180, 90);
-    path.AddArc(x + width - d, y, d, d, 270, 90);
-    path.AddArc(x + width - d, y + height - d, d, d, 0, 90);
-    path.AddArc(x, y + height - d, d, d, 90, 90);
-    path.CloseFigure();
-}
-
-struct SmoothGraphics {
-    explicit SmoothGraphics(HDC dc) : graphics(dc) {
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        // Pixel centres at .5: a shape from 0 to 10 covers pixels 0..9 exactly, as GDI's do.
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    }
-    Gdiplus::Graphics graphics;
-};
-
-}  // namespace
 
 const design::Palette& window_palette() {
     static const design::Palette& palette =
@@ -84,47 +33,60 @@ BrushHandle make_brush(std::uint32_t rgb) {
 
 namespace {
 
-// The pen runs along the middle of its width: half a width in, so that the stroke lies inside
-// the rectangle.
-void stroke_path(Gdiplus::Graphics& graphics, const RECT& rect, int radius, int width,
-                 std::uint32_t colour) {
-    const Gdiplus::REAL half = static_cast<Gdiplus::REAL>(width) / 2;
-    // A hair less than half a pixel: Wine strokes through GDI and rounds x.5 up, which put the
-    // right and bottom edges of a 1 px outline just outside the rectangle.
-    const Gdiplus::REAL nudge = 0.01f;
-    Gdiplus::GraphicsPath outline;
-    rounded_path(outline, static_cast<Gdiplus::REAL>(rect.left) + half - nudge,
-                 static_cast<Gdiplus::REAL>(rect.top) + half - nudge,
-                 static_cast<Gdiplus::REAL>(rect.right - rect.left) - 2 * half,
-                 static_cast<Gdiplus::REAL>(rect.bottom - rect.top) - 2 * half,
-                 static_cast<Gdiplus::REAL>(radius) - half);
-    Gdiplus::Pen pen(gdiplus_colour(colour), static_cast<Gdiplus::REAL>(width));
-    graphics.DrawPath(&pen, &outline);
+// Lays `shape` over what `dc` holds at `rect`, pixel by pixel in the shares it covers. The pixels
+// are blended here rather than by a drawing library: Wine's draws the same calls without
+// anti-aliasing, with corners in steps and one corner cut differently from the others.
+void paint_shape(HDC dc, const RECT& rect, const design::RoundedShape& shape,
+                 std::optional<std::uint32_t> fill, std::uint32_t edge) {
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr)
+        return;
+    HDC pixels_dc = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(pixels_dc, bitmap);
+    BitBlt(pixels_dc, 0, 0, width, height, dc, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    // 32-bit rows hold blue, green, red and a spare byte: 0x00RRGGBB as a 32-bit number.
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const design::Coverage coverage = shape.at(x, y);
+            if (coverage.shape <= 0)
+                continue;
+            std::uint32_t& pixel = pixels[static_cast<std::size_t>(y) * width + x];
+            const std::uint32_t under = pixel & 0xffffff;
+            pixel = design::blend_pixel(under, fill.value_or(under), edge, coverage);
+        }
+    BitBlt(dc, rect.left, rect.top, width, height, pixels_dc, 0, 0, SRCCOPY);
+    SelectObject(pixels_dc, old);
+    DeleteDC(pixels_dc);
+    DeleteObject(bitmap);
 }
 
 }  // namespace
 
-// Fill and edge through one Graphics: a second one on the same DC while the first lives may
-// paint its buffered shape over the other's.
 void fill_rounded_rect(HDC dc, const RECT& rect, int radius, std::uint32_t fill, int edge_width,
                        std::uint32_t edge) {
-    start_gdiplus();
-    SmoothGraphics smooth(dc);
-    Gdiplus::GraphicsPath shape;
-    rounded_path(shape, static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
-                 static_cast<Gdiplus::REAL>(rect.right - rect.left),
-                 static_cast<Gdiplus::REAL>(rect.bottom - rect.top),
-                 static_cast<Gdiplus::REAL>(radius));
-    Gdiplus::SolidBrush brush(gdiplus_colour(fill));
-    smooth.graphics.FillPath(&brush, &shape);
-    if (edge_width > 0)
-        stroke_path(smooth.graphics, rect, radius, edge_width, edge);
+    const design::RoundedShape shape(rect.right - rect.left, rect.bottom - rect.top, radius,
+                                     std::max(edge_width, 0));
+    paint_shape(dc, rect, shape, fill, edge);
 }
 
 void stroke_rounded_rect(HDC dc, const RECT& rect, int radius, int width, std::uint32_t colour) {
-    start_gdiplus();
-    SmoothGraphics smooth(dc);
-    stroke_path(smooth.graphics, rect, radius, width, colour);
+    const design::RoundedShape shape(rect.right - rect.left, rect.bottom - rect.top, radius,
+                                     std::max(width, 1));
+    paint_shape(dc, rect, shape, std::nullopt, colour);
 }
 
 void draw_look_text(HDC dc, const std::string& text, RECT rect, HFONT font, std::uint32_t rgb,
@@ -147,6 +109,20 @@ int line_height(HFONT font) {
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     return metrics.tmHeight;
+}
+
+int wrapped_text_height(const std::string& text, HFONT font, int width) {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return line_height(font);
+    HGDIOBJ old = SelectObject(screen, font);
+    const std::wstring wide = platform::widen(text);
+    RECT rect{0, 0, width, 0};
+    DrawTextW(screen, wide.c_str(), static_cast<int>(wide.size()), &rect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return rect.bottom - rect.top;
 }
 
 }  // namespace quibex

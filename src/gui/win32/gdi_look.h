@@ -51,4 +51,7 @@ void draw_look_text(HDC dc, const std::string& text, RECT rect, HFONT font, std:
 // The height of one line of text in `font`.
 int line_height(HFONT font);
 
+// The height `text` takes in `font` when wrapped at words to `width` pixels.
+int wrapped_text_height(const std::string& text, HFONT font, int width);
+
 }  // namespace quibex

@@ -1,5 +1,6 @@
 #include "gui/win32/windows_update_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -457,13 +458,21 @@ void WindowsUpdateDialog::paint() {
     fill_rounded_rect(dc, at(layout_.status_box), layout_.box_radius,
                       failed_ ? p.danger_soft : p.surface, failed_ ? 0 : edge, p.surface_line);
     RECT status = at(layout_.status_line);
-    status.bottom = at(layout_.status_box).bottom - scale_to_dpi(4, dpi_);
+    const RECT box = at(layout_.status_box);
+    status.bottom = box.bottom - scale_to_dpi(4, dpi_);
+    // The heading and the text stand in the middle of the box, which is tall enough for a
+    // failure's reason over several lines: one short line at its top looked lost.
+    const int heading_height =
+        failed_ ? line_height(status_heading_font_.get()) + scale_to_dpi(2, dpi_) : 0;
+    const int block = heading_height +
+                      wrapped_text_height(status_, status_font_.get(), status.right - status.left);
+    status.top = std::max(status.top, box.top + (box.bottom - box.top - block) / 2);
     if (failed_) {
         RECT heading = status;
         heading.bottom = heading.top + line_height(status_heading_font_.get());
         draw_look_text(dc, texts_.failed_heading, heading, status_heading_font_.get(), p.danger,
                        DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-        status.top = heading.bottom + scale_to_dpi(2, dpi_);
+        status.top += heading_height;
     }
     // A long failure message wraps inside the box instead of running out of it.
     draw_look_text(dc, status_, status, status_font_.get(), p.text,

@@ -98,7 +98,7 @@ void UpdateFlow::download_succeeded(const fs::path& path) {
     }
     if (!view_)
         return;
-    view_->set_status(update_status::DOWNLOAD_VERIFIED);
+    view_->set_status(update_status_text(translate_, update_status::DOWNLOAD_VERIFIED));
     view_->set_button_state(UpdateButton::install, ButtonState::normal);
 }
 
@@ -109,7 +109,7 @@ void UpdateFlow::download_failed(const std::string& message) {
     }
     if (!view_)
         return;
-    view_->show_failure(message);
+    view_->show_failure(update_status_text(translate_, message));
     view_->set_button_state(UpdateButton::download, ButtonState::normal);
     view_->set_button_state(UpdateButton::later, ButtonState::normal);
     view_->focus_button(UpdateButton::download);
@@ -136,7 +136,7 @@ void UpdateFlow::install_update() {
         return;
     }
     try {
-        view_->set_status(update_status::LAUNCHING);
+        view_->set_status(update_status_text(translate_, update_status::LAUNCHING));
         // Checked again right before the start: the file has lain in a folder of ours since
         // the download, but only a signature confirmed now vouches for what runs.
         const fs::path verified = services_.verify(*path);
@@ -159,7 +159,7 @@ void UpdateFlow::install_update() {
         }
         log::error("Failed to launch installer: {}", e.what());
         if (!started) {
-            view_->show_error_box(update_status::INSTALLATION_ERROR,
+            view_->show_error_box(update_status_text(translate_, update_status::INSTALLATION_ERROR),
                                   std::string("Failed to launch installer: ") + e.what());
             return;
         }

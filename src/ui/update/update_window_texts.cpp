@@ -1,5 +1,7 @@
 #include "ui/update/update_window_texts.h"
 
+#include <utility>
+
 #include "common/constants.h"
 
 namespace quibex {
@@ -43,6 +45,20 @@ std::string update_window_caption(const Translate& translate) {
         return *filled;
     // A translation that leaves the name out would hide whose update this is.
     return name + " Update";
+}
+
+std::string update_status_text(const Translate& translate, const std::string& message) {
+    static const std::pair<const char*, const char*> keys[] = {
+        {update_status::DOWNLOAD_VERIFIED, "download_verified"},
+        {update_status::DOWNLOAD_UNVERIFIED, "download_unverified"},
+        {update_status::NO_CLIENT, "no_update_client"},
+        {update_status::LAUNCHING, "launching_installer"},
+        {update_status::INSTALLATION_ERROR, "installation_error"},
+    };
+    for (const auto& [text, key] : keys)
+        if (message == text)
+            return translate(key, text);
+    return message;
 }
 
 std::string update_window_title(const Translate& translate, const UpdateInfo& info) {

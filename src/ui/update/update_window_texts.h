@@ -56,4 +56,8 @@ inline constexpr const char* LAUNCHING = "Launching installer...";
 inline constexpr const char* INSTALLATION_ERROR = "Installation Error";
 }  // namespace update_status
 
+// One of the texts above in the window's language (the English above is the fallback); any
+// other message, such as a client's own reason for a failure, as it came.
+std::string update_status_text(const Translate& translate, const std::string& message);
+
 }  // namespace quibex

@@ -181,6 +181,40 @@ TEST_F(UpdateFlowTest, FailedDownloadsShowTheirStatusAndEnableTheButtonsAgain) {
     }
 }
 
+// The status line speaks the window's language: a Dutch window showed the flow's own English.
+TEST_F(UpdateFlowTest, ItsOwnTextsComeInTheWindowsLanguage) {
+    fallbacks = [](const std::string& key, const std::string&) { return "<" + key + ">"; };
+    download_works = false;
+    auto flow = make(info);
+    flow->start_download();
+    take();
+    run_window_thread();
+    EXPECT_EQ(take().front(), "failure: <download_unverified>");
+
+    download_works = true;
+    verify_refuses = true;
+    flow->start_download();
+    take();
+    run_window_thread();
+    EXPECT_EQ(take().front(), "status: <download_verified>");
+    flow->install_update();
+    const Events installing = take();
+    EXPECT_EQ(installing.front(), "status: <launching_installer>");
+    EXPECT_EQ(installing.back().rfind("error box: <installation_error> / ", 0), 0u)
+        << installing.back();
+
+    // A client's own reason has no key: it is shown as it came.
+    services.download = [](const std::string&,
+                           const std::optional<std::string>&) -> std::optional<fs::path> {
+        throw std::runtime_error("Connection refused");
+    };
+    auto other = make(info);
+    other->start_download();
+    take();
+    run_window_thread();
+    EXPECT_EQ(take().front(), "failure: Connection refused");
+}
+
 TEST_F(UpdateFlowTest, ASecondAttemptAfterAFailureWorks) {
     download_works = false;
     auto flow = make(info);
