@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "gui/win32/dark_frame.h"
 #include "gui/win32/gdi_look.h"
 #include "gui/win32/link_button.h"
 #include "gui/win32/rounded_button.h"
@@ -82,6 +83,7 @@ class ClassicAuthWindowWin32 {
         if (window_ == nullptr)
             throw std::runtime_error("CreateWindowExW failed for the sign-in window (error " +
                                      std::to_string(GetLastError()) + ")");
+        match_frame_to_palette(window_);
         {
             std::lock_guard lock(poster_->mutex);
             poster_->window = window_;

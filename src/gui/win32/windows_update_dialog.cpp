@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/constants.h"
+#include "gui/win32/dark_frame.h"
 #include "gui/win32/window_class.h"
 #include "gui/win32/window_dpi.h"
 #include "gui/win32/window_fitting.h"
@@ -154,6 +155,7 @@ void WindowsUpdateDialog::create_window() {
     if (window_ == nullptr)
         throw std::runtime_error("CreateWindowExW failed for the update window (error " +
                                  std::to_string(GetLastError()) + ")");
+    match_frame_to_palette(window_);
     {
         std::lock_guard lock(mailbox_->mutex);
         mailbox_->window = window_;
@@ -258,13 +260,15 @@ void WindowsUpdateDialog::create_controls() {
                 break;
         }
     }
-    if (layout_.notes_box)
+    if (layout_.notes_box) {
         notes_ = CreateWindowExW(
             0, L"EDIT", edit_text(info_.release_notes).c_str(),
             // A tab stop, so that the notes can be reached and scrolled from the keyboard.
             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
                 ES_AUTOVSCROLL,
             0, 0, 0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        match_scroll_bars_to_palette(notes_);
+    }
 }
 
 void WindowsUpdateDialog::show_dialog() {
