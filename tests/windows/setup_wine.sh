@@ -112,9 +112,12 @@ self_test_reports 1.2.0
 
 # --- uninstall: it closes the tray, removes exactly what the setup put there
 wine "$install_dir/Uninstall Vorsel Quibex.exe" /S || fail "the uninstaller failed"
-# The uninstaller runs on from a copy of itself in the temporary folder.
-uninstalled() { [[ ! -e "$install_dir/VorselQuibex.exe" && ! -e "$install_dir/Uninstall Vorsel Quibex.exe" ]]; }
-wait_for 60 uninstalled || fail "the program files are still there"
+# The uninstaller runs on from a copy of itself in the temporary folder, and removes the
+# Start-menu entry and its uninstall entry after the files: wait for the last of them.
+files_gone() { [[ ! -e "$install_dir/VorselQuibex.exe" && ! -e "$install_dir/Uninstall Vorsel Quibex.exe" ]]; }
+uninstalled() { files_gone && [[ ! -e "$shortcut" && -z "$(reg_value "$uninstall_key" DisplayVersion)" ]]; }
+wait_for 60 uninstalled || true
+files_gone || fail "the program files are still there"
 for f in "${program_files[@]}" core resources; do
     [[ ! -e "$install_dir/$f" ]] || fail "left behind: $f"
 done
