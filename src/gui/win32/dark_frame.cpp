@@ -1,8 +1,5 @@
 #include "gui/win32/dark_frame.h"
 
-#include <dwmapi.h>
-#include <uxtheme.h>
-
 #include "gui/win32/gdi_look.h"
 
 namespace quibex {
@@ -14,6 +11,20 @@ namespace {
 constexpr DWORD kDarkTitleBar = 20;
 constexpr DWORD kDarkTitleBarBefore20H1 = 19;
 
+using SetWindowAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+using SetTheme = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+
+// Looked up when a dark window first opens, not linked: every mode runs the same executable,
+// and the command-line ones should not load the desktop window manager's and the theme
+// library (nor have the system start what they bring along).
+template <typename Function>
+Function system_function(const wchar_t* library, const char* name) {
+    HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr)
+        return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 bool dark_palette() {
     return &window_palette() == &design::palette(design::Theme::dark);
 }
@@ -23,16 +34,23 @@ bool dark_palette() {
 void match_frame_to_palette(HWND window) {
     if (!dark_palette())
         return;
+    static const auto set_attribute =
+        system_function<SetWindowAttribute>(L"dwmapi.dll", "DwmSetWindowAttribute");
+    if (set_attribute == nullptr)
+        return;
     const BOOL dark = TRUE;
-    if (FAILED(DwmSetWindowAttribute(window, kDarkTitleBar, &dark, sizeof dark)))
-        DwmSetWindowAttribute(window, kDarkTitleBarBefore20H1, &dark, sizeof dark);
+    if (FAILED(set_attribute(window, kDarkTitleBar, &dark, sizeof dark)))
+        set_attribute(window, kDarkTitleBarBefore20H1, &dark, sizeof dark);
 }
 
 void match_scroll_bars_to_palette(HWND control) {
+    if (!dark_palette())
+        return;
+    static const auto set_theme = system_function<SetTheme>(L"uxtheme.dll", "SetWindowTheme");
     // The theme class the system's own dark windows give their scroll bars; where it is
     // unknown the control keeps its usual theme.
-    if (dark_palette())
-        SetWindowTheme(control, L"DarkMode_Explorer", nullptr);
+    if (set_theme != nullptr)
+        set_theme(control, L"DarkMode_Explorer", nullptr);
 }
 
 }  // namespace quibex
