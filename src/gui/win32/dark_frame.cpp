@@ -15,8 +15,7 @@ using SetWindowAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
 using SetTheme = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
 
 // Looked up when a dark window first opens, not linked: every mode runs the same executable,
-// and the command-line ones should not load the desktop window manager's and the theme
-// library (nor have the system start what they bring along).
+// and the command-line ones have no use for the window manager's and the theme library.
 template <typename Function>
 Function system_function(const wchar_t* library, const char* name) {
     HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
