@@ -14,6 +14,7 @@
 #include "config/config_store.h"
 #include "logging/log.h"
 #include "pipeline/companion_name.h"
+#include "pipeline/delivery_journal.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/name_fit.h"
 #include "pipeline/recorded_folder.h"
@@ -314,6 +315,12 @@ std::vector<fs::path> FailedQueue::recover_orphans(const std::set<fs::path>& in_
     const auto now = clock_->now();
     std::vector<FailureRecord> orphans;
     std::vector<fs::path> delivered;
+    // The journals of runs cut short name what the service already has. A journal naming a
+    // file still in flight belongs to a run that is going on: it stays, and so do its files.
+    const DeliveryJournals journals = read_delivery_journals(temp);
+    const bool journal_in_use =
+        std::any_of(journals.delivered.begin(), journals.delivered.end(),
+                    [&](const fs::path& file) { return in_flight.count(file) > 0; });
     std::error_code ec;
     // Left behind by a crash: the temporary file of a record that was being written, and a
     // record whose file had already moved on to the backup tree or back to its folder.
@@ -362,6 +369,10 @@ std::vector<fs::path> FailedQueue::recover_orphans(const std::set<fs::path>& in_
             continue;
         // Acknowledged by the service before the run was cut short: its backup is due,
         // sending it again would deliver it twice.
+        if (journals.delivered.count(path) > 0) {
+            delivered.push_back(path);
+            continue;
+        }
         if (auto record = read_staging_record(staging_record_path(path));
             record && record->delivered) {
             delivered.push_back(path);
@@ -394,6 +405,21 @@ std::vector<fs::path> FailedQueue::recover_orphans(const std::set<fs::path>& in_
         log::info("Orphan Recovery: backing up {} files delivered before an interruption",
                   delivered.size());
         processor_->backup_files(delivered);
+    }
+    if (!journal_in_use) {
+        // What could not be backed up keeps the mark in its own record once the journal goes.
+        std::vector<fs::path> still_staged;
+        for (const auto& file : delivered) {
+            std::error_code item_ec;
+            if (journals.delivered.count(file) > 0 && fs::exists(file, item_ec))
+                still_staged.push_back(file);
+        }
+        processor_->mark_delivered(still_staged);
+        for (const auto& journal : journals.journals) {
+            std::error_code remove_ec;
+            if (fs::remove(journal, remove_ec))
+                log::info("Removed leftover from an interrupted run: {}", journal.string());
+        }
     }
     if (orphans.empty())
         return {};

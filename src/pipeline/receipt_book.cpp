@@ -118,7 +118,7 @@ void ReceiptBook::append(const std::vector<Receipt>& receipts) const {
             torn = tail.get() != '\n';
         }
         tail.close();
-        append_durably(file, torn ? "\n" + lines : lines);
+        append_to_file(file, torn ? "\n" + lines : lines);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "config/config_store.h"
 #include "logging/log.h"
 #include "pipeline/companion_name.h"
+#include "pipeline/delivery_journal.h"
 #include "pipeline/file_processor.h"
 #include "pipeline/metrics.h"
 #include "pipeline/upload_scheduler.h"
@@ -137,18 +138,35 @@ BatchResult UploadScheduler::send(const std::vector<fs::path>& staged,
             log::info("Upload progress: {} ({}/{})", message, current, total);
         };
     }
-    // Each batch is marked delivered as soon as its acknowledgement is judged: a run cut short
-    // later then sends nothing again that the service already has (and backs up at its next
-    // start what was marked). The backup itself, a few file-system calls per file, runs beside
-    // the next batch's upload, in order; the cycle waits for it before it settles.
+    // Each batch is noted as delivered as soon as its acknowledgement is judged, with one write
+    // to the run's journal: a run cut short later then sends nothing again that the service
+    // already has (the next start backs up what the journal names). The backup itself, a few
+    // file-system calls per file, runs beside the next batch's upload, in order; the cycle
+    // waits for it before it settles.
+    DeliveryJournal journal(processor_->get_temp_dir());
     SerialWork backups([](const std::string& what) { log::error("Backup failed: {}", what); });
-    auto back_up = [this, &backups](const std::vector<fs::path>& delivered) {
-        processor_->mark_delivered(delivered);
+    auto back_up = [this, &backups, &journal](const std::vector<fs::path>& delivered) {
+        try {
+            journal.record(delivered);
+        } catch (const std::exception& e) {
+            log::warning("Could not note the delivered batch in {}: {}", journal.path().string(),
+                         e.what());
+            processor_->mark_delivered(delivered);
+        }
         backups.post([this, delivered] { processor_->backup_files(delivered); });
     };
     BatchResult result =
         upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event, back_up);
     backups.wait(std::chrono::hours(24));
+    // What could not be backed up stays staged: its own record keeps the mark from here on.
+    std::vector<fs::path> still_staged;
+    for (const auto& file : result.delivered) {
+        std::error_code ec;
+        if (fs::exists(file, ec))
+            still_staged.push_back(file);
+    }
+    processor_->mark_delivered(still_staged);
+    journal.discard();
     return result;
 }
 

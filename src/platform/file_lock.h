@@ -41,9 +41,11 @@ void write_file_atomically(const std::filesystem::path& target, const std::strin
 // Renames `from` over `to`, replacing an existing `to` atomically.
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Appends `text` to the end of `path` (created when missing) and flushes it to the disk before
-// returning, so a record written here survives a crash that follows at once. Throws
-// std::filesystem::filesystem_error when the text cannot be written in full.
-void append_durably(const std::filesystem::path& path, const std::string& text);
+// Appends `text` to the end of `path` (created when missing; on Linux readable by the owner
+// only) in one write where the system allows. `durable` also flushes it to the disk before
+// returning, so it survives a power loss that follows at once; without, it survives the process
+// only. Throws std::filesystem::filesystem_error when the text cannot be written in full.
+void append_to_file(const std::filesystem::path& path, const std::string& text,
+                    bool durable = true);
 
 }  // namespace quibex

@@ -116,7 +116,7 @@ void write_file_atomically(const fs::path& target, const std::string& content, b
     }
 }
 
-void append_durably(const fs::path& path, const std::string& text) {
+void append_to_file(const fs::path& path, const std::string& text, bool durable) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         throw fs::filesystem_error("cannot open for appending", path,
@@ -124,7 +124,7 @@ void append_durably(const fs::path& path, const std::string& text) {
     }
     int err = write_fully(fd, text);
     // fdatasync: the length grows with the data, and the length is all a reader needs.
-    if (err == 0 && ::fdatasync(fd) != 0)
+    if (err == 0 && durable && ::fdatasync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;

@@ -101,7 +101,7 @@ namespace {
 
 }  // namespace
 
-void append_durably(const fs::path& path, const std::string& text) {
+void append_to_file(const fs::path& path, const std::string& text, bool durable) {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the current end.
     HANDLE file =
         CreateFileW(path.wstring().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -121,7 +121,7 @@ void append_durably(const fs::path& path, const std::string& text) {
         data += written;
         left -= written;
     }
-    if (error == 0 && !FlushFileBuffers(file))
+    if (error == 0 && durable && !FlushFileBuffers(file))
         error = GetLastError();
     CloseHandle(file);
     if (error != 0)
