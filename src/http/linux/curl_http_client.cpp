@@ -293,9 +293,9 @@ Response CurlHttpClient::send(const Request& request) {
     const bool follow = request.follow_redirects && request.method != "HEAD";
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
-    // Not "" (every encoding this libcurl knows): a service that picks brotli at its default
-    // level spends milliseconds of its own time on each small answer, which is most of ours.
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // No Accept-Encoding: the service's answers are small, and compressing each one costs the
+    // service more time than the bytes save on the wire (brotli at its default level, which
+    // "every encoding this libcurl knows" invited, took milliseconds per answer).
     if (!options_.keep_alive)
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     if (!options_.user_agent.empty())
