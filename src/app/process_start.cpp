@@ -178,6 +178,11 @@ int guarded_run(const CommandLine& cl, const ProgramParts& parts, std::ostream& 
     return status;
 }
 
+void prepare_windows(const Toolkit& toolkit) {
+    if (toolkit.prepare_windows)
+        toolkit.prepare_windows();
+}
+
 // A second "Sign In" (or "Sign Out") while this window is open brings it to the front.
 void watch_front_requests(const Toolkit& toolkit) {
     platform::watch_front_requests([raise = toolkit.raise_windows] {
@@ -195,8 +200,10 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
     try {
         switch (cl.mode) {
             case RunMode::SelfTestUi:
+                prepare_windows(parts.toolkit);
                 return run_self_test(cl, parts.toolkit, err);
             case RunMode::AuthDialog:
+                prepare_windows(parts.toolkit);
                 watch_front_requests(parts.toolkit);
                 platform::end_with_parent();
                 out << "Running in auth-mode (dialog only)" << std::endl;
@@ -211,6 +218,7 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
                 out << "Running in update-mode (dialog only)\n";
                 return run_update_window(*cl.info_file, parts, out, err);
             case RunMode::SignoutDialog:
+                prepare_windows(parts.toolkit);
                 watch_front_requests(parts.toolkit);
                 platform::end_with_parent();
                 out << "Running in signout-mode (dialog only)" << std::endl;
@@ -227,6 +235,7 @@ int run_process(const std::vector<std::string>& args, const ProgramParts& parts,
             case RunMode::Receipts:
                 return run_receipts_listing(cl, out, err);
             case RunMode::Tray:
+                prepare_windows(parts.toolkit);
                 return tray_main(args, parts, out);
         }
     } catch (const ConfigError& e) {

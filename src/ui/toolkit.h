@@ -39,6 +39,11 @@ struct TrayCheck {
 // Windows). The composition root makes one and hands it down; an empty member means the build
 // has no such thing.
 struct Toolkit {
+    // Readies the toolkit in a process that is about to show windows: from here on the
+    // toolkit's own messages go to the log, also those of a window from another module (the web
+    // sign-in window). Called first by every window mode.
+    std::function<void()> prepare_windows;
+
     std::function<TrayCheck()> check_tray;
     std::function<std::unique_ptr<TrayManager>()> create_tray;
 

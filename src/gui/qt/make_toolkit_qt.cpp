@@ -1,5 +1,5 @@
-#include "gui/make_toolkit.h"
 #include "gui/qt/classic_auth_window_qt.h"
+#include "gui/qt/make_qt_toolkit.h"
 #include "gui/qt/qt_message_log.h"
 #include "gui/qt/qt_tray_manager.h"
 #include "gui/qt/raise_windows.h"
@@ -8,7 +8,7 @@
 
 namespace quibex::gui {
 
-Toolkit make_toolkit() {
+Toolkit make_qt_toolkit() {
     route_qt_messages_to_log();
     Toolkit toolkit;
     toolkit.check_tray = [] { return check_tray_availability(); };
@@ -21,3 +21,10 @@ Toolkit make_toolkit() {
 }
 
 }  // namespace quibex::gui
+
+// The module's one entry point, looked up by name when the executable loads it (see
+// gui/make_toolkit_linux.cpp).
+extern "C" __attribute__((visibility("default"))) void quibex_make_qt_toolkit(
+    quibex::Toolkit* toolkit) {
+    *toolkit = quibex::gui::make_qt_toolkit();
+}

@@ -120,6 +120,33 @@ TEST_F(ProcessStartTest, SelfTestWithoutReportPathOrDisplayFailsClearlyWithoutTo
     EXPECT_FALSE(fs::exists(user_dir())) << "the self-test reads no user settings";
 }
 
+#ifndef _WIN32
+// Qt is a module loaded when a window or the tray is first needed: a command-line mode never
+// pays for it, and a tray without the module says what is missing.
+TEST_F(ProcessStartTest, TheWindowToolkitIsLoadedOnlyWhereAWindowIsShown) {
+    const std::vector<std::string> env = {"HOME=" + tmp.path().string(),
+                                          "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(),
+                                          "QUIBEX_TOKEN_STORE=file", "LD_DEBUG=files"};
+    const auto receipts = test::run_command({QUIBEX_EXE, "--receipts"}, env);
+    EXPECT_EQ(receipts.exit_code, 0) << receipts.output;
+    EXPECT_EQ(receipts.output.find("libQt6"), std::string::npos) << "Qt loaded by --receipts";
+
+    // The executable alone, without the module beside it or an installed one.
+    const fs::path lone = tmp.path() / "bin" / "vorsel-quibex";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(QUIBEX_EXE, lone);
+    const auto tray = test::run_command(
+        {lone.string()},
+        {"HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + (tmp.path() / "xdg").string(),
+         "QUIBEX_TOKEN_STORE=file", "DISPLAY=:97", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(tray.exit_code, 2);
+    EXPECT_NE(tray.output.find("System tray unavailable: the window toolkit is not installed"),
+              std::string::npos)
+        << tray.output;
+    EXPECT_NE(tray.output.find("--headless"), std::string::npos) << tray.output;
+}
+#endif
+
 TEST_F(ProcessStartTest, FirstStartCreatesUserFileAndRefusesWhileAnotherInstanceRuns) {
 #ifdef _WIN32
     // A Wine prefix that another test gave a desktop would let the tray run for good: the first
