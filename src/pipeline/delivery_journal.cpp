@@ -23,7 +23,9 @@ constexpr std::uintmax_t kMaxJournalBytes = 64 * 1024 * 1024;
 // The path below the staging area, or nothing when `relative` would lead out of it.
 std::optional<fs::path> journal_entry_path(const fs::path& root, const std::string& relative) {
     const fs::path below = utf8_path(relative);
-    if (below.empty() || below.is_absolute() || below.has_root_name())
+    // Not only is_absolute(): on Windows "/etc" has no drive and is not absolute, yet it
+    // leaves the folder all the same.
+    if (below.empty() || below.has_root_path())
         return std::nullopt;
     for (const auto& part : below) {
         if (part == ".." || part == ".")

@@ -61,7 +61,8 @@ for path in ./usr/bin/vorsel-quibex ./usr/share/vorsel-quibex/core/config_prod.i
     ./usr/share/applications/vorsel-quibex.desktop \
     ./usr/share/icons/hicolor/scalable/apps/vorsel-quibex.svg \
     ./usr/share/doc/vorsel-quibex/copyright ./usr/share/man/man1/vorsel-quibex.1.gz \
-    ./usr/lib/systemd/user/vorsel-quibex-headless.service; do
+    ./usr/lib/systemd/user/vorsel-quibex-headless.service \
+    ./usr/lib/vorsel-quibex/libquibex-toolkit.so; do
     grep -qxF "$path" <<<"$contents" || fail "$path missing from the package"
 done
 # Developer files stay out.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "pipeline/failed_queue.h"
 #include "pipeline/file_processor.h"
 #include "temp_dir.h"
@@ -56,10 +58,10 @@ class JournalRecovery : public ::testing::Test {
     fs::path staged(const std::string& name) {
         const fs::path file = temp() / "ToVorsel" / name;
         test::write_file(file, name);
-        test::write_file(fs::path(file) += ".metadata",
-                         R"({"original_path": ")" +
-                             (root() / "Upload Folders" / "ToVorsel" / name).string() +
-                             R"(", "staged_at": "2026-12-16 10:00:00.000000"})");
+        const nlohmann::json record = {
+            {"original_path", (root() / "Upload Folders" / "ToVorsel" / name).string()},
+            {"staged_at", "2026-12-16 10:00:00.000000"}};
+        test::write_file(fs::path(file) += ".metadata", record.dump());
         return file;
     }
     bool backed_up(const std::string& name) const {
