@@ -2,35 +2,20 @@
 // it is called and hands over to it. Loading Qt, its fonts and its X and D-Bus libraries costs
 // a process a few tens of milliseconds, which --upload-now, --headless and the other
 // command-line modes never pay now.
-#include <dlfcn.h>
-
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "common/path_text.h"
 #include "gui/make_toolkit.h"
 #include "logging/log.h"
+#include "platform/linux/private_module.h"
 
 namespace quibex::gui {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* MODULE_FILE = "libquibex-toolkit.so";
 constexpr const char* ENTRY_POINT = "quibex_make_qt_toolkit";
 using MakeToolkit = void (*)(Toolkit*);
-
-// Beside the executable (the build tree), else in the installed layout's library folder.
-std::vector<fs::path> module_candidates() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    const fs::path dir = exe.parent_path();
-    return {dir / MODULE_FILE, dir.parent_path() / "lib" / "vorsel-quibex" / MODULE_FILE};
-}
 
 struct LoadedToolkit {
     Toolkit toolkit;
@@ -41,29 +26,16 @@ struct LoadedToolkit {
 // process ends.
 const LoadedToolkit& loaded() {
     static const LoadedToolkit module = [] {
+        const PrivateModule found = load_private_module(MODULE_FILE, ENTRY_POINT);
         LoadedToolkit result;
-        std::string tried;
-        for (const auto& path : module_candidates()) {
-            std::error_code ec;
-            if (!fs::exists(path, ec)) {
-                tried += (tried.empty() ? "" : ", ") + path_utf8(path);
-                continue;
-            }
-            void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) {
-                const char* why = dlerror();
-                result.error = why != nullptr ? why : "cannot load " + path_utf8(path);
-            } else if (auto make = reinterpret_cast<MakeToolkit>(dlsym(handle, ENTRY_POINT))) {
-                make(&result.toolkit);
-            } else {
-                result.error = path_utf8(path) + " has no " + ENTRY_POINT;
-            }
-            if (!result.error.empty())
-                log::error("The window toolkit could not be loaded: {}", result.error);
+        if (auto make = reinterpret_cast<MakeToolkit>(found.entry)) {
+            make(&result.toolkit);
             return result;
         }
-        result.error = "the window toolkit is not installed (looked for " + tried + ")";
-        log::error("{}", result.error);
+        result.error = !found.error.empty() ? found.error
+                                            : "the window toolkit is not installed (looked for " +
+                                                  found.looked_for + ")";
+        log::error("The window toolkit could not be loaded: {}", result.error);
         return result;
     }();
     return module;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -407,14 +408,12 @@ std::vector<fs::path> FailedQueue::recover_orphans(const std::set<fs::path>& in_
         processor_->backup_files(delivered);
     }
     if (!journal_in_use) {
-        // What could not be backed up keeps the mark in its own record once the journal goes.
-        std::vector<fs::path> still_staged;
-        for (const auto& file : delivered) {
-            std::error_code item_ec;
-            if (journals.delivered.count(file) > 0 && fs::exists(file, item_ec))
-                still_staged.push_back(file);
-        }
-        processor_->mark_delivered(still_staged);
+        // What could not be backed up keeps the mark in its own record once the journal goes
+        // (the mark passes over what has gone on to the backup tree).
+        std::vector<fs::path> named;
+        std::copy_if(delivered.begin(), delivered.end(), std::back_inserter(named),
+                     [&](const fs::path& file) { return journals.delivered.count(file) > 0; });
+        processor_->mark_delivered(named);
         for (const auto& journal : journals.journals) {
             std::error_code remove_ec;
             if (fs::remove(journal, remove_ec))

@@ -158,14 +158,9 @@ BatchResult UploadScheduler::send(const std::vector<fs::path>& staged,
     BatchResult result =
         upload_manager_->upload_files_batch(staged, relay, timeout_override, cancel_event, back_up);
     backups.wait(std::chrono::hours(24));
-    // What could not be backed up stays staged: its own record keeps the mark from here on.
-    std::vector<fs::path> still_staged;
-    for (const auto& file : result.delivered) {
-        std::error_code ec;
-        if (fs::exists(file, ec))
-            still_staged.push_back(file);
-    }
-    processor_->mark_delivered(still_staged);
+    // What could not be backed up stays staged: its own record keeps the mark from here on
+    // (the mark passes over what has gone on to the backup tree).
+    processor_->mark_delivered(result.delivered);
     journal.discard();
     return result;
 }
