@@ -26,12 +26,16 @@ std::string device_id_for_node(std::uint64_t node) {
 }
 
 std::string get_device_id() {
-    try {
-        auto node = platform::hardware_node();
-        return device_id_for_node(node ? *node : random_node());
-    } catch (const std::exception&) {
-        return sha256_hex(platform::host_name());
-    }
+    // Every request carries it: the adapters are listed once per process, not per request.
+    static const std::string id = [] {
+        try {
+            auto node = platform::hardware_node();
+            return device_id_for_node(node ? *node : random_node());
+        } catch (const std::exception&) {
+            return sha256_hex(platform::host_name());
+        }
+    }();
+    return id;
 }
 
 }  // namespace quibex

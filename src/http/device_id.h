@@ -8,6 +8,7 @@ namespace quibex {
 
 // 64 hex digits: SHA-256 of the decimal text of the machine's 48-bit node number; a random
 // node drawn once per process when there is no adapter; the host name's digest on error.
+// Worked out once per process.
 std::string get_device_id();
 
 // The identifier for a given node (exposed for tests).

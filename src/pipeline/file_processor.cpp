@@ -163,9 +163,13 @@ fs::path FileProcessor::base_path() const {
 }
 
 fs::path FileProcessor::get_temp_dir() const {
-    fs::path dir = base_path() / "System" / utf8_path(temp_dir_name_);
+    fs::path dir = temp_dir_path();
     fs::create_directories(dir);
     return dir;
+}
+
+fs::path FileProcessor::temp_dir_path() const {
+    return base_path() / "System" / utf8_path(temp_dir_name_);
 }
 
 fs::path FileProcessor::get_backup_root() const {
@@ -181,7 +185,7 @@ fs::path FileProcessor::get_unsupported_root() const {
 }
 
 std::string FileProcessor::get_category(const fs::path& temp_file) const {
-    const fs::path relative = path_below(temp_file, get_temp_dir());
+    const fs::path relative = path_below(temp_file, temp_dir_path());
     if (!relative.empty()) {
         auto it = relative.begin();
         const fs::path first = *it;
@@ -280,7 +284,8 @@ std::optional<fs::path> FileProcessor::move_to_unsupported(const fs::path& file_
 }
 
 fs::path FileProcessor::stage_one(const fs::path& file, const fs::path& src_dir) {
-    const fs::path temp = get_temp_dir();
+    // The folders below are made on the way (create_directories), whatever has gone meanwhile.
+    const fs::path temp = temp_dir_path();
     fs::path target_dir = temp / src_dir.filename();
     const fs::path relative_parent = file.parent_path().lexically_relative(src_dir);
     if (!relative_parent.empty() && relative_parent != ".")
@@ -531,7 +536,7 @@ Delivery FileProcessor::take_delivery(const fs::path& staged, const std::string&
     // Only here is a file read a second time: the answer of the run that sent it is lost.
     Delivery delivery;
     std::error_code ec;
-    const fs::path relative = path_below(staged.parent_path(), get_temp_dir());
+    const fs::path relative = path_below(staged.parent_path(), temp_dir_path());
     delivery.relative_path = cleaned;
     if (!relative.empty()) {
         std::string folders;
@@ -574,7 +579,7 @@ void FileProcessor::mark_delivered(const std::vector<fs::path>& uploaded_files) 
 
 void FileProcessor::cleanup_empty_parents(const fs::path& start_path) const {
     std::error_code ec;
-    const fs::path temp = fs::weakly_canonical(get_temp_dir(), ec);
+    const fs::path temp = fs::weakly_canonical(temp_dir_path(), ec);
     fs::path current = start_path;
     while (!current.empty()) {
         const fs::path resolved = fs::weakly_canonical(current, ec);

@@ -35,6 +35,8 @@ class FileProcessor {
                            BaseNotificationService* notifier = nullptr);
 
     std::filesystem::path get_temp_dir() const;
+    // The staging area's path without making it: for working out where a staged file lies.
+    std::filesystem::path temp_dir_path() const;
     std::filesystem::path get_backup_root() const;
     std::filesystem::path get_unsupported_root() const;
     std::string get_category(const std::filesystem::path& temp_file) const;

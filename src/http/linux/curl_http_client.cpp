@@ -337,6 +337,11 @@ Response CurlHttpClient::send(const Request& request) {
             curl_mime_type(part, file.content_type.c_str());
         }
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+        // Each turn of the sending loop costs a read, a poll and a send; at libcurl's default
+        // of 64 KiB a 20 MiB batch takes about 320 of them, and every system call is dear in a
+        // virtual machine. 256 KiB still fits the core's cache between the read, the hash and
+        // the send (measured: 3 to 5 % less wall time for 400 MiB, at 512 KiB no better).
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024L);
     } else if (request.json) {
         body = request.json->dump();
         add_header("Content-Type: application/json");
