@@ -330,9 +330,11 @@ void ConfigStore::save_locked() {
     std::error_code ec;
     const bool exists = fs::is_regular_file(user_config_file_, ec);
     IniDocument doc;
+    std::optional<std::string> on_disk;
     if (exists) {
         try {
-            doc = IniDocument::read_file(user_config_file_.string());
+            on_disk = IniDocument::read_text(user_config_file_.string());
+            doc = IniDocument::parse_file_text(*on_disk, user_config_file_.string());
         } catch (const IniError& e) {
             log::error("Not saving {}: the file is malformed ({}); fix it by hand",
                        user_config_file_.string(), e.what());
@@ -371,7 +373,11 @@ void ConfigStore::save_locked() {
     // It goes to protected storage first: if that fails, user.ini is left as it was.
     token_->save();
     try {
-        write_file_atomically(user_config_file_, doc.serialize());
+        // Most saves change nothing (each start saves once or twice): a file that already holds
+        // these bytes is left alone, which spares a flush to disk of about a millisecond each.
+        const std::string text = doc.serialize();
+        if (!on_disk || *on_disk != text)
+            write_file_atomically(user_config_file_, text);
     } catch (const std::exception& e) {
         log::error("Could not save {}: {}", user_config_file_.string(), e.what());
         report_save_failure(false);

@@ -254,7 +254,7 @@ bool IniDocument::operator==(const IniDocument& other) const {
     return true;
 }
 
-IniDocument IniDocument::read_file(const std::string& path) {
+std::string IniDocument::read_text(const std::string& path) {
     // The text is UTF-8; a narrow-string open would read it in the ANSI code page on Windows.
     std::ifstream in(utf8_path(path), std::ios::binary);
     if (!in)
@@ -263,11 +263,18 @@ IniDocument IniDocument::read_file(const std::string& path) {
     text << in.rdbuf();
     if (in.bad())
         throw IniError(path + ": cannot be read");
-    std::string content = text.str();
+    return text.str();
+}
+
+IniDocument IniDocument::parse_file_text(std::string content, const std::string& path) {
     // Editors on Windows start UTF-8 files with a byte-order mark; it is no part of the text.
     if (content.starts_with("\xEF\xBB\xBF"))
         content.erase(0, 3);
     return parse(content, path);
+}
+
+IniDocument IniDocument::read_file(const std::string& path) {
+    return parse_file_text(read_text(path), path);
 }
 
 }  // namespace quibex

@@ -45,6 +45,10 @@ class IniDocument {
     static IniDocument parse(const std::string& text, const std::string& source);
     // Reads and parses a file; throws IniError when it cannot be read or parsed.
     static IniDocument read_file(const std::string& path);
+    // The file's bytes as they are (a byte-order mark included), and their parse: read_file in
+    // two steps, for a caller that compares what it would write with what is there.
+    static std::string read_text(const std::string& path);
+    static IniDocument parse_file_text(std::string content, const std::string& path);
 
     bool has_section(const std::string& name) const;
     const IniSection* find(const std::string& name) const;

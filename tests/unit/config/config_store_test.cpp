@@ -121,6 +121,24 @@ TEST_F(ConfigStoreTest, SavedAndUnsavedKeys) {
     EXPECT_NE(read_file(user_ini()).find("base_dir = /hand"), std::string::npos);
 }
 
+// Each start saves the file once or twice with nothing changed: such a save must not write
+// (and flush) the same bytes again, and a real change must still reach the file.
+TEST_F(ConfigStoreTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+    auto config = make();
+    const std::string before = read_file(user_ini());
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    fs::last_write_time(user_ini(), long_ago);
+
+    config->save_config();
+    EXPECT_EQ(fs::last_write_time(user_ini()), long_ago) << "rewritten without a change";
+    EXPECT_EQ(read_file(user_ini()), before);
+
+    config->set(key::language, "nl");
+    config->save_config();
+    EXPECT_NE(fs::last_write_time(user_ini()), long_ago);
+    EXPECT_NE(read_file(user_ini()).find("language = nl"), std::string::npos);
+}
+
 // The user edits user.ini while the program runs; its next save must keep those edits and
 // change only what the program itself changed.
 TEST_F(ConfigStoreTest, SaveKeepsHandEditsAndTellsOnceWhenItCannotWrite) {
