@@ -7,13 +7,16 @@ ratio >= 0.9 against curl per batch, >= 1.0 for the whole process against curl -
 
 The client's figure is taken twice: for the whole `--upload-now` process (start-up, token
 checks, staging, upload, backups) and for its upload phase alone (log lines "Upload cycle:
-staged" to "Batch upload total", millisecond stamps).
+staged" to "Batch upload total", millisecond stamps). The requests alone, summed, are compared
+too: the client's from its log ("-> 200 in N ms"), curl --next's from its `%{time_total}`;
+what the whole process takes beyond that sum is its own work.
 
     bench/throughput.py [--files 400] [--size-kib 1024] [--rounds 3]
 """
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -58,21 +61,24 @@ def curl_batches(paths, batch_size, url, token):
 
 def curl_one_process(paths, batch_size, url, token):
     """All batches from one curl process, one request after the other over one reused
-    connection (`--next` starts the next request of the same process)."""
+    connection (`--next` starts the next request of the same process). Returns the seconds
+    the requests took, summed."""
     args = ["curl", "-s", "-S"]
     count = 0
     for first in range(0, len(paths), batch_size):
         batch = paths[first:first + batch_size]
         if first > 0:
             args.append("--next")
-        args += ["-o", "/dev/null", "-w", "%{http_code}\n",
+        args += ["-o", "/dev/null", "-w", "%{http_code} %{time_total}\n",
                  "-H", "Authorization: Bearer " + token]
         args += form_fields(batch)
         args.append(url)
         count += 1
-    statuses = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout.split()
-    if statuses != [b"200"] * count:
-        raise RuntimeError("curl --next got %s" % statuses)
+    lines = subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout.split(b"\n")
+    answers = [line.split() for line in lines if line.strip()]
+    if [a[0] for a in answers] != [b"200"] * count:
+        raise RuntimeError("curl --next got %s" % answers)
+    return sum(float(a[1]) for a in answers)
 
 
 def main():
@@ -98,6 +104,7 @@ def main():
         total = sum(p.stat().st_size for p in paths)
         url = server.base_url + "/api/upload/multiple"
         whole, phase, curl, curl_next = [], [], [], []
+        client_requests, curl_next_requests = [], []
         def run_client():
             client.uploads.mkdir(parents=True, exist_ok=True)
             for p in paths:
@@ -108,8 +115,12 @@ def main():
             if b"Upload successful - %d files" % args.files not in result.stdout:
                 raise RuntimeError("the client did not deliver everything:\n"
                                    + result.stdout.decode())
-            phase.append(log_seconds(client.log_text(), "Upload cycle: staged",
-                                     "Batch upload total"))
+            log = client.log_text()
+            phase.append(log_seconds(log, "Upload cycle: staged", "Batch upload total"))
+            # The log holds every round: this run's requests are the last ones.
+            times = re.findall(r"upload/multiple -> 200 in ([0-9.]+)ms", log)
+            requests = (len(paths) + 19) // 20
+            client_requests.append(sum(float(t) for t in times[-requests:]) / 1000)
 
         def run_curl():
             started = time.perf_counter()
@@ -118,7 +129,7 @@ def main():
 
         def run_curl_next():
             started = time.perf_counter()
-            curl_one_process(paths, 20, url, token)
+            curl_next_requests.append(curl_one_process(paths, 20, url, token))
             curl_next.append(time.perf_counter() - started)
 
         runners = [run_client, run_curl_next, run_curl]
@@ -146,6 +157,13 @@ def main():
               % (rate(phase) / rate(curl), rate(whole) / rate(curl)))
         print("ratio whole process/curl --next: %.2f (goal >= 1.0)"
               % (rate(whole) / rate(curl_next)))
+        median = statistics.median
+        print("requests alone, summed: client %.3f s, curl --next %.3f s (medians; ratio %.2f)"
+              % (median(client_requests), median(curl_next_requests),
+                 median(curl_next_requests) / median(client_requests)))
+        print("beyond its requests: client %.3f s, curl --next %.3f s (medians of the"
+              " differences)" % (median(w - r for w, r in zip(whole, client_requests)),
+                                 median(c - r for c, r in zip(curl_next, curl_next_requests))))
     finally:
         server.stop()
         benchlib.remove(work)
