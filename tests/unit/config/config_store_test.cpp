@@ -126,8 +126,10 @@ TEST_F(ConfigStoreTest, SavedAndUnsavedKeys) {
 TEST_F(ConfigStoreTest, ASaveThatChangesNothingLeavesTheFileAlone) {
     auto config = make();
     const std::string before = read_file(user_ini());
-    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-    fs::last_write_time(user_ini(), long_ago);
+    fs::last_write_time(user_ini(),
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    // Read back: some platforms keep whole seconds only.
+    const auto long_ago = fs::last_write_time(user_ini());
 
     config->save_config();
     EXPECT_EQ(fs::last_write_time(user_ini()), long_ago) << "rewritten without a change";
