@@ -38,7 +38,7 @@ struct Setup {
         options.getenv = [](const std::string&) { return std::nullopt; };
         options.locale_search = LocaleSearch{true, tmp.path() / "rt", tmp.path() / "rt"};
         config = std::make_shared<ConfigStore>(options);
-        init_logging(config.get());
+        init_logging(config->log_dir());
 
         const std::string content(1024, 'x');
         const timespec aged[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
