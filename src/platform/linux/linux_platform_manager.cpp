@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform_manager.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,9 +82,23 @@ void warn_untestable_once(const fs::path& path) {
     }
 }
 
+// Another program that opens the file for writing while the lease below is held breaks it,
+// and the kernel tells the holder with SIGIO, whose default is to end the process: a scanner
+// saving a page in the wrong microsecond would take the whole client down. Ignored, the break
+// only waits for the lease to go, which it does at once. A handler someone installed stays.
+void keep_lease_breaks_harmless() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGIO, SIG_IGN);
+    });
+}
+
 }  // namespace
 
 bool LinuxPlatformManager::is_file_locked(const fs::path& path) const {
+    keep_lease_breaks_harmless();
     // A read lease is refused while any process holds the file open for writing; readers do not
     // count. Taking a lease needs the caller to own the file, so other errors fall back to the
     // append-open test below.

@@ -60,6 +60,39 @@ TEST_F(LinuxPlatformManagerTest, FileOpenForWritingByAnotherProcessIsLocked) {
     EXPECT_FALSE(m.is_file_locked(file));
 }
 
+// The lock test holds a read lease for a moment; a program that opens the file for writing in
+// that moment breaks the lease, and the kernel tells the holder with SIGIO, which ends a
+// process that has not said otherwise. The window is made wide here: after one lock test, the
+// child holds a lease itself while a writer comes.
+TEST_F(LinuxPlatformManagerTest, AWriterBreakingTheLeaseDoesNotEndTheProcess) {
+    const fs::path file = tmp / "scanned.pdf";
+    test::write_file(file, "page 1");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        manager().is_file_locked(file);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+            ::_exit(3);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            // Blocks until the lease is given up.
+            const int w = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ::_exit(w >= 0 ? 0 : 4);
+        }
+        ::usleep(300000);
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
+        int writer_status = 0;
+        ::waitpid(writer, &writer_status, 0);
+        ::_exit(WIFEXITED(writer_status) ? WEXITSTATUS(writer_status) : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(LinuxPlatformManagerTest, FilesOfAnotherAccountAreNotTakenForLocked) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two accounts";
